@@ -50,11 +50,13 @@ public:
 
 private:
     struct Private;
+    void DeleteViews();  // releases fPrivate; defined with the view support
 
     BRect fBounds;
     color_space fSpace;
     uint8* fBits = nullptr;
     int32 fBitsLength = 0;
     int32 fBytesPerRow = 0;
-    Private* fPrivate = nullptr;  // the drawing target of accepted views
+    bool fAcceptsViews = false;
+    Private* fPrivate = nullptr;  // the drawing target of accepted views, made on demand
 };
