@@ -32,7 +32,9 @@ void VUPlugin::Cleanup() {
     }
 }
 
-bool VUPlugin::About(bool /*quiet*/) { return true; }
+bool VUPlugin::About(bool /*quiet*/) {
+    return true;
+}
 
 bool VUPlugin::Prefs(bool quiet) {
     if (!quiet && plugin_prefs) {
@@ -41,7 +43,9 @@ bool VUPlugin::Prefs(bool quiet) {
     return true;
 }
 
-uint32 VUPlugin::GetFlags() { return 1; }
+uint32 VUPlugin::GetFlags() {
+    return 1;
+}
 
 void VUPlugin::SongInfo(const SongInfoStruct*) {}
 

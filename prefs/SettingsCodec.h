@@ -64,10 +64,10 @@ public:
 };
 
 enum class SettingsLoad {
-    kEmpty,      // no byte could be read: nothing loaded
-    kForeign,    // the first byte is not 'C': nothing loaded
-    kPartial,    // the file ends inside the record: the fields before the cut loaded
-    kComplete,   // every field loaded
+    kEmpty,     // no byte could be read: nothing loaded
+    kForeign,   // the first byte is not 'C': nothing loaded
+    kPartial,   // the file ends inside the record: the fields before the cut loaded
+    kComplete,  // every field loaded
 };
 
 // The ranges the preferences window produces; values read from a file are
