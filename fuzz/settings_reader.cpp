@@ -15,7 +15,9 @@ public:
     MemorySource(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
     ssize_t Read(void* buffer, size_t size) override {
         size_t n = size < fSize - fPos ? size : fSize - fPos;
-        memcpy(buffer, fData + fPos, n);
+        if (n > 0) {
+            memcpy(buffer, fData + fPos, n);
+        }
         fPos += n;
         return ssize_t(n);
     }

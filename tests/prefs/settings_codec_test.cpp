@@ -16,7 +16,9 @@ public:
     explicit MemorySource(std::vector<uint8> bytes) : fBytes(std::move(bytes)) {}
     ssize_t Read(void* buffer, size_t size) override {
         size_t n = std::min(size, fBytes.size() - fPos);
-        memcpy(buffer, fBytes.data() + fPos, n);
+        if (n > 0) {
+            memcpy(buffer, fBytes.data() + fPos, n);
+        }
         fPos += n;
         return ssize_t(n);
     }
