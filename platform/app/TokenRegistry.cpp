@@ -5,8 +5,10 @@
 namespace app_private {
 
 TokenRegistry& TokenRegistry::Get() {
-    static TokenRegistry registry;
-    return registry;
+    // Never destroyed: a looper thread may still be deleting its looper
+    // while the process exits.
+    static auto* registry = new TokenRegistry;
+    return *registry;
 }
 
 int32 TokenRegistry::Add(BHandler* handler) {

@@ -20,18 +20,19 @@ std::atomic<bool> sManual{false};
 std::atomic<bigtime_t> sManualNow{0};
 std::atomic<uint64> sEpoch{0};
 
-// Guards sWatchers; Advance() waits on sCaughtUp with it.
+// Guards the watcher list; Advance() waits on CaughtUp() with it. These
+// three are never destroyed: looper threads may still end during exit.
 std::mutex& WatchersMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 std::condition_variable& CaughtUp() {
-    static std::condition_variable cv;
-    return cv;
+    static auto* cv = new std::condition_variable;
+    return *cv;
 }
 std::vector<Watcher*>& Watchers() {
-    static std::vector<Watcher*> watchers;
-    return watchers;
+    static auto* watchers = new std::vector<Watcher*>;
+    return *watchers;
 }
 
 // Publishes a clock jump and waits until every watcher has caught up with it.

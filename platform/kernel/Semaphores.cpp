@@ -53,8 +53,9 @@ private:
 };
 
 SemaphoreTable& Table() {
-    static SemaphoreTable table;
-    return table;
+    // Never destroyed: detached threads may still use semaphores at exit.
+    static auto* table = new SemaphoreTable;
+    return *table;
 }
 
 }  // namespace
