@@ -10,10 +10,22 @@ void BBitmap::DeleteViews() {
 }
 
 void BBitmap::AddChild(BView*) {}
-bool BBitmap::RemoveChild(BView*) { return false; }
-int32 BBitmap::CountChildren() const { return 0; }
-BView* BBitmap::ChildAt(int32) const { return nullptr; }
-BView* BBitmap::FindView(const char*) const { return nullptr; }
-bool BBitmap::Lock() { return fBits != nullptr; }
+bool BBitmap::RemoveChild(BView*) {
+    return false;
+}
+int32 BBitmap::CountChildren() const {
+    return 0;
+}
+BView* BBitmap::ChildAt(int32) const {
+    return nullptr;
+}
+BView* BBitmap::FindView(const char*) const {
+    return nullptr;
+}
+bool BBitmap::Lock() {
+    return fBits != nullptr;
+}
 void BBitmap::Unlock() {}
-bool BBitmap::IsLocked() const { return false; }
+bool BBitmap::IsLocked() const {
+    return false;
+}
