@@ -97,8 +97,9 @@ std::string Robot::Save(const Image& image, const std::string& name) {
     }
     std::filesystem::path path(name);
     if (path.extension() != ".png") {
+        // $VU_TEST_OUTPUT, else the build tree's test-output/ folder.
         const char* dir = getenv("VU_TEST_OUTPUT");
-        std::filesystem::path folder = dir && *dir ? dir : ".";
+        std::filesystem::path folder = dir && *dir ? dir : VU_TEST_OUTPUT_DIR;
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         path = folder / (name + ".png");
