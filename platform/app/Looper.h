@@ -2,11 +2,16 @@
 // one. Hooks run on the looper's thread with the lock held.
 #pragma once
 
+#include <memory>
+
 #include "app/Handler.h"
 #include "kernel/OS.h"
 #include "support/SupportDefs.h"
 
 class BMessage;
+namespace app_private {
+class LooperCore;
+}
 
 class BLooper : public BHandler {
 public:
@@ -63,6 +68,9 @@ public:
     // Finds a live looper by the token of BHandler::Token(); for messengers.
     // Returns it locked (the caller unlocks) or null.
     static BLooper* LockLooperByToken(int32 token, bigtime_t timeout);
+    // The same with the reason of a failure: B_BAD_HANDLER (no such looper, or
+    // it was deleted while waiting) or B_TIMED_OUT.
+    static status_t LockLooperByToken(int32 token, bigtime_t timeout, BLooper** looper);
 
 protected:
     // A timer the loop keeps: when clock time (system_time()) reaches the
@@ -74,6 +82,8 @@ protected:
     void WakeUp();
 
 private:
+    void RunLoop(const std::shared_ptr<app_private::LooperCore>& core);
+
     struct Private;
     Private* fPrivate;
 };

@@ -94,6 +94,15 @@ private:
     struct Field;
     Field* FindField(const char* name, type_code type, status_t* error) const;
     Field* FieldForAdding(const char* name, type_code type, status_t* error);
+    // The typed entry points all go through these (defined in Message.cpp).
+    template <typename T>
+    status_t AddValue(const char* name, T value);
+    template <typename T>
+    status_t FindValue(const char* name, int32 index, T* value) const;
+    template <typename T>
+    status_t ReplaceValue(const char* name, T value);
+    template <typename T>
+    bool HasValue(const char* name, int32 index) const;
 
     std::vector<std::unique_ptr<Field>> fFields;
 };
