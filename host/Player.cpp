@@ -19,7 +19,9 @@ Player::Player(std::vector<SourceEntry> sources, std::unique_ptr<AudioSink> sink
     fSinkIsClock = dynamic_cast<ClockSink*>(fSink.get()) != nullptr;
 }
 
-Player::~Player() { Stop(); }
+Player::~Player() {
+    Stop();
+}
 
 void Player::Start() {
     fWriter = std::thread([this] { WriterLoop(); });
@@ -215,8 +217,8 @@ void Player::FeederLoop() {
         if (newSource) {
             fConsumer.SourceStarted(*current);
         }
-        fConsumer.BlockHeard(HeardBlock{item->samples, *current, item->blockIndex,
-                                        item->positionFrames});
+        fConsumer.BlockHeard(
+            HeardBlock{item->samples, *current, item->blockIndex, item->positionFrames});
         lock.lock();
     }
 }

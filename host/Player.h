@@ -35,7 +35,7 @@ namespace vuplay {
 struct SourceInfo {
     size_t index = 0;
     std::string name;
-    std::string path;         // empty for the demo and live input
+    std::string path;          // empty for the demo and live input
     int64_t totalFrames = -1;  // -1: unknown or endless
     int rate = 0;
 };

@@ -63,7 +63,8 @@ void LoadedAddOn::DestroyPlugin() {
     fPlugin = nullptr;
 }
 
-HostLooper::HostLooper(HostHandler* handler) : fLooper(new BLooper("vuplay host")), fHandler(handler) {
+HostLooper::HostLooper(HostHandler* handler)
+    : fLooper(new BLooper("vuplay host")), fHandler(handler) {
     // The looper starts locked once; Run() gives that hold up.
     fLooper->AddHandler(fHandler);
     fLooper->Run();
@@ -80,10 +81,9 @@ void PluginFeed::SourceStarted(const SourceInfo& source) {
     SongInfoStruct song{};
     song.title = source.name.c_str();
     song.path = source.path.empty() ? nullptr : source.path.c_str();
-    song.length_usecs =
-        source.totalFrames < 0 || source.rate <= 0
-            ? -1
-            : bigtime_t(source.totalFrames) * 1000000 / bigtime_t(source.rate);
+    song.length_usecs = source.totalFrames < 0 || source.rate <= 0
+                            ? -1
+                            : bigtime_t(source.totalFrames) * 1000000 / bigtime_t(source.rate);
     fPlugin->SongInfo(&song);
 }
 

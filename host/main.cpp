@@ -45,8 +45,7 @@ void choose_display_driver(const Options& options) {
     }
 }
 
-std::vector<SourceEntry> make_sources(const Options& options,
-                                      std::unique_ptr<AudioSource>& live) {
+std::vector<SourceEntry> make_sources(const Options& options, std::unique_ptr<AudioSource>& live) {
     std::vector<SourceEntry> sources;
     switch (options.mode) {
         case InputMode::Demo:
@@ -60,11 +59,10 @@ std::vector<SourceEntry> make_sources(const Options& options,
         }
         case InputMode::Files:
             for (const std::string& path : options.files) {
-                sources.push_back(
-                    {[path](std::string* error) -> std::unique_ptr<AudioSource> {
-                         return FileSource::Open(path, error);
-                     },
-                     path});
+                sources.push_back({[path](std::string* error) -> std::unique_ptr<AudioSource> {
+                                       return FileSource::Open(path, error);
+                                   },
+                                   path});
             }
             break;
     }
@@ -166,8 +164,7 @@ int run(const Options& options) {
     while (true) {
         auto wait = std::chrono::milliseconds(console.IsTerminal() ? 250 : 1000);
         if (limited) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
                 break;
             }

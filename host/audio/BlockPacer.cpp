@@ -18,7 +18,9 @@ int64_t frames_to_ns(int64_t frames, int rate) {
 
 }  // namespace
 
-int64_t block_duration_ns(int rate) { return frames_to_ns(kBlockFrames, rate); }
+int64_t block_duration_ns(int rate) {
+    return frames_to_ns(kBlockFrames, rate);
+}
 
 BlockPacer::BlockPacer(int rate, TimePoint start) : fRate(rate > 0 ? rate : 1), fStart(start) {}
 

@@ -19,7 +19,9 @@ bool ClockSink::Write(const Block&, std::string*) {
     return !fInterrupted;
 }
 
-int64_t ClockSink::LatencyUsecs() { return block_duration_ns(fRate) / 1000; }
+int64_t ClockSink::LatencyUsecs() {
+    return block_duration_ns(fRate) / 1000;
+}
 
 void ClockSink::Interrupt() {
     {

@@ -38,8 +38,8 @@ double DemoSource::SampleAt(int64_t frame, int channel) {
     const int64_t note = frame / noteFrames;
     const int64_t sinceNote = frame - note * noteFrames;
     const double pluckHz = kArpeggio[note % 4];
-    const double pluck = tone(pluckHz, sinceNote) *
-                         std::exp(-double(sinceNote) / (kPluckDecaySeconds * kRate));
+    const double pluck =
+        tone(pluckHz, sinceNote) * std::exp(-double(sinceNote) / (kPluckDecaySeconds * kRate));
     // The chord: A3 and E4 under the pluck; the weights sum to 1.
     const double music = 0.45 * tone(220.0, frame) + 0.3 * tone(329.63, frame) + 0.25 * pluck;
     return std::pow(10.0, LevelDbAt(frame, channel) / 20.0) * music;

@@ -119,7 +119,9 @@ FileSource::FileSource(std::string path, std::unique_ptr<SndFile> file, int rate
 
 FileSource::~FileSource() = default;
 
-std::string FileSource::Name() const { return base_name(fPath); }
+std::string FileSource::Name() const {
+    return base_name(fPath);
+}
 
 int FileSource::ReadBlock(Block& block) {
     if (fEnded) {

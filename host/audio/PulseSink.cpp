@@ -12,7 +12,9 @@ struct PulseSink::Stream {
 PulseSink::PulseSink(const char* server, std::string clientName)
     : fServer(server ? server : ""), fHasServer(server != nullptr), fClientName(clientName) {}
 
-PulseSink::~PulseSink() { Close(); }
+PulseSink::~PulseSink() {
+    Close();
+}
 
 void PulseSink::Close() {
     if (fStream && fStream->handle) {
