@@ -160,7 +160,7 @@ int run(const Options& options) {
                     std::chrono::duration<double>(limited ? options.seconds : 0));
     player.Start();
 
-    StopReason reason = StopReason::EndOfInput;
+    std::optional<StopReason> reason;  // none: the time given by --seconds ran out
     while (true) {
         auto wait = std::chrono::milliseconds(console.IsTerminal() ? 250 : 1000);
         if (limited) {
@@ -170,8 +170,8 @@ int run(const Options& options) {
             }
             wait = std::min(wait, left);
         }
-        if (std::optional<StopReason> got = stop.Wait(wait)) {
-            reason = *got;
+        reason = stop.Wait(wait);
+        if (reason) {
             break;
         }
         show_progress(console, player);
