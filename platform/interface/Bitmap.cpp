@@ -56,7 +56,9 @@ BBitmap::~BBitmap() {
     free(fBits);
 }
 
-status_t BBitmap::InitCheck() const { return fBits ? B_OK : B_NO_MEMORY; }
+status_t BBitmap::InitCheck() const {
+    return fBits ? B_OK : B_NO_MEMORY;
+}
 
 void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space space) {
     if (!fBits || !data || length <= 0 || offset < 0 || offset >= fBitsLength) {
