@@ -187,7 +187,8 @@ void Player::WriterLoop() {
 }
 
 void Player::FeederLoop() {
-    const SourceInfo* current = nullptr;
+    // By index: a finished source's info may be freed and its address reused.
+    std::shared_ptr<const SourceInfo> current;
     std::unique_lock lock(fLock);
     while (true) {
         fQueueChanged.wait(lock, [this] { return fStopping || !fQueue.empty(); });
@@ -204,8 +205,8 @@ void Player::FeederLoop() {
             fStop.Request(StopReason::EndOfInput);
             return;
         }
-        const bool newSource = item->source.get() != current;
-        current = item->source.get();
+        const bool newSource = !current || item->source->index != current->index;
+        current = item->source;
         fNow.started = true;
         fNow.name = current->name;
         fNow.totalFrames = current->totalFrames;

@@ -2,7 +2,8 @@
 // in "fake.log" in the settings directory it is given, and, when
 // FAKE_CLOSE_AFTER=N is set, posts the close request after N blocks, the way
 // a real add-on does when the user closes its window. FAKE_INIT_FAILS=1 makes
-// Init answer false.
+// Init answer false. FAKE_WINDOW=1 shows a borderless 300x100 window filled
+// with kFakeMeterColor, as the meter would, from Init to Cleanup.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +13,13 @@
 
 #include "app/Looper.h"
 #include "app/Message.h"
+#include "interface/View.h"
+#include "interface/Window.h"
 #include "plugin/VisualizationPlugin.h"
 
 namespace {
+
+constexpr rgb_color kFakeMeterColor = {10, 120, 230, 255};
 
 class FakePlugin : public VisualizationPlugin {
 public:
@@ -33,10 +38,21 @@ public:
         fInitThread = std::this_thread::get_id();
         Log("init");
         const char* fails = std::getenv("FAKE_INIT_FAILS");
-        return !(fails && fails[0] == '1');
+        if (fails && fails[0] == '1') {
+            return false;
+        }
+        const char* window = std::getenv("FAKE_WINDOW");
+        if (window && window[0] == '1') {
+            ShowWindow();
+        }
+        return true;
     }
     void Cleanup() override {
         fCleanedUp.store(true);
+        if (fWindow && fWindow->Lock()) {
+            fWindow->Quit();
+            fWindow = nullptr;
+        }
         Log("cleanup renders=" + std::to_string(fRenders.load()));
     }
     bool About(bool) override { return true; }
@@ -76,6 +92,22 @@ public:
     }
 
 private:
+    void ShowWindow() {
+        fWindow = new BWindow(BRect(40, 40, 339, 139), "fake meter", B_NO_BORDER_WINDOW_LOOK,
+                              B_NORMAL_WINDOW_FEEL, 0);
+        BView* view = new BView(fWindow->Bounds(), "fake", B_FOLLOW_ALL, B_WILL_DRAW);
+        view->SetViewColor(kFakeMeterColor);
+        fWindow->AddChild(view);
+        fWindow->Show();
+        if (fWindow->Lock()) {
+            view->SetHighColor(kFakeMeterColor);
+            view->FillRect(view->Bounds());
+            view->Sync();
+            fWindow->Unlock();
+        }
+        Log("window shown");
+    }
+
     void Log(const std::string& line) {
         std::lock_guard lock(fLock);
         std::fprintf(fLog, "%s\n", line.c_str());
@@ -84,6 +116,7 @@ private:
 
     std::mutex fLock;  // guards fLog: Init and Cleanup run on the main thread, Render on another
     std::FILE* fLog;
+    BWindow* fWindow = nullptr;  // main thread only
     int fCloseAfter = 0;
     std::thread::id fInitThread;  // written by Init before the first Render
     std::atomic<int> fRenders{0};

@@ -1,5 +1,7 @@
 // vuplay as a program, with the fake add-on (FakeAddOn.cpp) standing in for
 // the meter: what it calls, on which thread, how often, and how it stops.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -176,6 +179,34 @@ TEST_F(VuplayTest, TheDefaultSettingsDirIsCreatedPrivateUnderXdgConfigHome) {
     ASSERT_EQ(stat(dir.File("config/vu-meter").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(read_lines(dir.File("config/vu-meter/fake.log")).back(), "destroyed");
+}
+
+TEST_F(VuplayTest, SnapshotWritesTheMeterWindowsLastFrameAsPng) {
+    const std::string png = dir.File("meter.png");
+    ASSERT_EQ(Run({"--no-audio", "--seconds", "0.2", "--snapshot", png}, {"FAKE_WINDOW=1"}), 0)
+        << Stderr();
+    ExpectCleanLifecycle();
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError() << "\n" << Stderr();
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->w, 300);
+    EXPECT_EQ(image->h, 100);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{150, 50}, std::pair{299, 99}}) {
+        const uint32_t pixel = static_cast<const uint32_t*>(
+            image->pixels)[size_t(y) * size_t(image->pitch / 4) + size_t(x)];
+        EXPECT_EQ(pixel & 0xFFFFFF, 0x0A78E6u) << "pixel " << x << "," << y;  // 10, 120, 230
+    }
+    SDL_FreeSurface(image);
+}
+
+TEST_F(VuplayTest, SnapshotWithoutAMeterWindowSaysSoAndStillCleansUp) {
+    const std::string png = dir.File("none.png");
+    ASSERT_EQ(Run({"--no-audio", "--seconds", "0.1", "--snapshot", png}), 0) << Stderr();
+    ExpectCleanLifecycle();
+    EXPECT_NE(Stderr().find("no snapshot"), std::string::npos) << Stderr();
+    EXPECT_FALSE(std::filesystem::exists(png));
 }
 
 TEST_F(VuplayTest, FailuresExitWithAClearMessage) {
