@@ -1,0 +1,227 @@
+#include "host/Player.h"
+
+#include <algorithm>
+
+#include "host/audio/ClockSink.h"
+
+namespace vuplay {
+
+Player::Player(std::vector<SourceEntry> sources, std::unique_ptr<AudioSink> sink,
+               BlockConsumer& consumer, StopSignal& stop, Console& console)
+    : fSources(std::move(sources)),
+      fConsumer(consumer),
+      fStop(stop),
+      fConsole(console),
+      fSink(std::move(sink)) {
+    if (!fSink) {
+        fSink = std::make_unique<ClockSink>();
+    }
+    fSinkIsClock = dynamic_cast<ClockSink*>(fSink.get()) != nullptr;
+}
+
+Player::~Player() {
+    Stop();
+}
+
+void Player::Start() {
+    fWriter = std::thread([this] { WriterLoop(); });
+    fFeeder = std::thread([this] { FeederLoop(); });
+}
+
+void Player::Stop() {
+    {
+        std::lock_guard lock(fLock);
+        fStopping = true;
+    }
+    fQueueChanged.notify_all();
+    {
+        std::lock_guard lock(fSinkLock);
+        fSink->Interrupt();
+    }
+    if (fWriter.joinable()) {
+        fWriter.join();
+    }
+    if (fFeeder.joinable()) {
+        fFeeder.join();
+    }
+}
+
+bool Player::Stopping() const {
+    std::lock_guard lock(fLock);
+    return fStopping;
+}
+
+NowPlaying Player::Now() const {
+    std::lock_guard lock(fLock);
+    return fNow;
+}
+
+int64_t Player::BlocksHeard() const {
+    std::lock_guard lock(fLock);
+    return fHeard;
+}
+
+int64_t Player::BlocksDropped() const {
+    std::lock_guard lock(fLock);
+    return fDropped;
+}
+
+int Player::SourcesFailed() const {
+    std::lock_guard lock(fLock);
+    return fFailed;
+}
+
+void Player::FallBackToClock(const std::string& reason) {
+    fConsole.Message(reason + "; playing silently, paced by the clock");
+    auto clock = std::make_unique<ClockSink>();
+    std::lock_guard lock(fSinkLock);
+    // Keep an interrupt that came while the old sink was current.
+    if (Stopping()) {
+        clock->Interrupt();
+    }
+    fSink = std::move(clock);
+    fSinkIsClock = true;
+    fSinkRate = 0;
+}
+
+bool Player::OpenSink(int rate) {
+    if (rate == fSinkRate) {
+        return true;
+    }
+    std::string error;
+    if (!fSink->Open(rate, &error)) {
+        if (fSinkIsClock) {
+            return false;
+        }
+        FallBackToClock(error);
+        fSink->Open(rate, &error);
+    }
+    fSinkRate = rate;
+    return true;
+}
+
+bool Player::WriteBlock(const Block& block) {
+    std::string error;
+    if (fSink->Write(block, &error)) {
+        return true;
+    }
+    if (fSinkIsClock || Stopping()) {
+        return false;  // a clock sink fails only when interrupted
+    }
+    FallBackToClock(error);
+    const int rate = fSinkRate;
+    fSink->Open(rate, &error);
+    fSinkRate = rate;
+    return fSink->Write(block, &error);
+}
+
+void Player::Push(std::unique_ptr<Queued> item) {
+    {
+        std::lock_guard lock(fLock);
+        if (fQueue.size() >= kQueueCapacity) {
+            fQueue.pop_front();
+            ++fDropped;
+        }
+        fQueue.push_back(std::move(item));
+    }
+    fQueueChanged.notify_all();
+}
+
+void Player::WriterLoop() {
+    using Clock = BlockPacer::Clock;
+    Clock::time_point lastEnd = Clock::now();
+    for (size_t i = 0; i < fSources.size() && !Stopping(); ++i) {
+        std::string error;
+        std::unique_ptr<AudioSource> source = fSources[i].open(&error);
+        if (!source) {
+            fConsole.Message(error);
+            std::lock_guard lock(fLock);
+            ++fFailed;
+            continue;
+        }
+        auto info = std::make_shared<SourceInfo>();
+        info->index = i;
+        info->name = source->Name();
+        info->path = fSources[i].path;
+        info->totalFrames = source->TotalFrames();
+        info->rate = source->SampleRate();
+        if (!OpenSink(info->rate)) {
+            break;
+        }
+        const auto blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
+        int64_t position = 0;
+        for (int64_t index = 0; !Stopping(); ++index) {
+            auto item = std::make_unique<Queued>();
+            const int frames = source->ReadBlock(item->samples);
+            if (frames == 0) {
+                break;
+            }
+            if (!WriteBlock(item->samples)) {
+                break;
+            }
+            // The latency reaches to the end of what was written: this
+            // block starts one block earlier.
+            const Clock::time_point now = Clock::now();
+            const auto latency = std::chrono::microseconds(fSink->LatencyUsecs());
+            item->heardAt = std::max(now, now + latency - blockDuration);
+            item->source = info;
+            item->blockIndex = index;
+            item->positionFrames = position;
+            lastEnd = item->heardAt + blockDuration;
+            position += frames;
+            Push(std::move(item));
+        }
+        if (!source->Problem().empty()) {
+            fConsole.Message(source->Problem());
+        }
+    }
+    if (Stopping()) {
+        fSink->Flush();
+        return;
+    }
+    auto end = std::make_unique<Queued>();
+    end->end = true;
+    end->heardAt = lastEnd;
+    Push(std::move(end));
+    fSink->Drain();
+}
+
+void Player::FeederLoop() {
+    // By index: a finished source's info may be freed and its address reused.
+    std::shared_ptr<const SourceInfo> current;
+    std::unique_lock lock(fLock);
+    while (true) {
+        fQueueChanged.wait(lock, [this] { return fStopping || !fQueue.empty(); });
+        if (fStopping) {
+            return;
+        }
+        std::unique_ptr<Queued> item = std::move(fQueue.front());
+        fQueue.pop_front();
+        if (fQueueChanged.wait_until(lock, item->heardAt, [this] { return fStopping; })) {
+            return;
+        }
+        if (item->end) {
+            lock.unlock();
+            fStop.Request(StopReason::EndOfInput);
+            return;
+        }
+        const bool newSource = !current || item->source->index != current->index;
+        current = item->source;
+        fNow.started = true;
+        fNow.name = current->name;
+        fNow.totalFrames = current->totalFrames;
+        fNow.rate = current->rate;
+        fNow.positionFrames = item->positionFrames + kBlockFrames;
+        ++fHeard;
+        // The consumer runs without the lock: the writer must never wait on it.
+        lock.unlock();
+        if (newSource) {
+            fConsumer.SourceStarted(*current);
+        }
+        fConsumer.BlockHeard(
+            HeardBlock{item->samples, *current, item->blockIndex, item->positionFrames});
+        lock.lock();
+    }
+}
+
+}  // namespace vuplay

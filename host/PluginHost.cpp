@@ -1,0 +1,103 @@
+#include "host/PluginHost.h"
+
+#include <dlfcn.h>
+
+#include "app/Looper.h"
+#include "app/Message.h"
+
+namespace vuplay {
+
+HostHandler::HostHandler(StopSignal& stop) : BHandler("vuplay host"), fStop(stop) {}
+
+void HostHandler::MessageReceived(BMessage* message) {
+    if (message->what != CLOSE_REQUEST_MSG) {
+        BHandler::MessageReceived(message);
+        return;
+    }
+    void* object = nullptr;
+    if (message->FindPointer(CLOSE_REQUEST_OBJECT, &object) == B_OK && object != nullptr &&
+        object == fPlugin.load()) {
+        fStop.Request(StopReason::CloseRequest);
+    }
+}
+
+std::unique_ptr<LoadedAddOn> LoadedAddOn::Load(const std::string& path, std::string* error) {
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        *error = "cannot load the add-on " + path + ": " + (reason ? reason : "unknown error");
+        return nullptr;
+    }
+    dlerror();
+    void* symbol = dlsym(library, "NewPlugin");
+    if (!symbol) {
+        *error = "the add-on " + path + " has no NewPlugin: it is not a visualization add-on";
+        dlclose(library);
+        return nullptr;
+    }
+    // POSIX guarantees that a data pointer from dlsym converts to a function pointer.
+    NewPluginFunc factory = reinterpret_cast<NewPluginFunc>(symbol);
+    return std::unique_ptr<LoadedAddOn>(new LoadedAddOn(library, factory, path));
+}
+
+LoadedAddOn::LoadedAddOn(void* library, NewPluginFunc factory, std::string path)
+    : fLibrary(library), fFactory(factory), fPath(std::move(path)) {}
+
+LoadedAddOn::~LoadedAddOn() {
+    DestroyPlugin();
+    dlclose(fLibrary);
+}
+
+VisualizationPlugin* LoadedAddOn::Create(const std::string& settingsDir, std::string* error) {
+    fConstructor.version = 0;
+    fConstructor.settings_directory = settingsDir.c_str();
+    fPlugin = fFactory(&fConstructor);
+    if (!fPlugin) {
+        *error = "the add-on " + fPath + " made no plug-in";
+    }
+    return fPlugin;
+}
+
+void LoadedAddOn::DestroyPlugin() {
+    delete fPlugin;
+    fPlugin = nullptr;
+}
+
+HostLooper::HostLooper(HostHandler* handler)
+    : fLooper(new BLooper("vuplay host")), fHandler(handler) {
+    // The looper starts locked once; Run() gives that hold up.
+    fLooper->AddHandler(fHandler);
+    fLooper->Run();
+}
+
+HostLooper::~HostLooper() {
+    if (fLooper->Lock()) {
+        fLooper->RemoveHandler(fHandler);
+        fLooper->Quit();
+    }
+}
+
+void PluginFeed::SourceStarted(const SourceInfo& source) {
+    SongInfoStruct song{};
+    song.title = source.name.c_str();
+    song.path = source.path.empty() ? nullptr : source.path.c_str();
+    song.length_usecs = source.totalFrames < 0 || source.rate <= 0
+                            ? -1
+                            : bigtime_t(source.totalFrames) * 1000000 / bigtime_t(source.rate);
+    fPlugin->SongInfo(&song);
+}
+
+void PluginFeed::BlockHeard(const HeardBlock& block) {
+    VisAudioInfoStruct info{};
+    info.struct_size = sizeof info;
+    info.channel_count = kBlockChannels;
+    info.frame_rate = block.source.rate;
+    info.frame_count = kBlockFrames;
+    info.position_usecs =
+        block.source.rate > 0 ? block.positionFrames * 1000000 / block.source.rate : 0;
+    info.block_index = int32(block.blockIndex);
+    info.samples = block.samples.data();
+    fPlugin->Render(&info);
+}
+
+}  // namespace vuplay

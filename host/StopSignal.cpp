@@ -1,0 +1,81 @@
+#include "host/StopSignal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+namespace vuplay {
+
+namespace {
+
+// The write end the signal handler uses; set once before the handler is.
+std::atomic<int> gSignalPipe{-1};
+
+extern "C" void on_termination_signal(int) {
+    const int saved = errno;
+    const int fd = gSignalPipe.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const char byte = char(StopReason::Interrupted);
+        [[maybe_unused]] ssize_t n = write(fd, &byte, 1);
+    }
+    errno = saved;
+}
+
+}  // namespace
+
+StopSignal::StopSignal() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::abort();  // no file descriptors left at start-up: nothing can work
+    }
+    fRead = fds[0];
+    fWrite = fds[1];
+}
+
+StopSignal::~StopSignal() {
+    if (gSignalPipe.load() == fWrite) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
+        gSignalPipe.store(-1);
+    }
+    close(fRead);
+    close(fWrite);
+}
+
+void StopSignal::CatchTerminationSignals() {
+    gSignalPipe.store(fWrite);
+    struct sigaction action {};
+    action.sa_handler = on_termination_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void StopSignal::Request(StopReason reason) {
+    const char byte = char(reason);
+    // A full pipe already holds a reason: losing this one is harmless.
+    [[maybe_unused]] ssize_t n = write(fWrite, &byte, 1);
+}
+
+std::optional<StopReason> StopSignal::Wait(std::chrono::milliseconds timeout) {
+    pollfd pfd{fRead, POLLIN, 0};
+    const int ready = poll(&pfd, 1, int(timeout.count()));
+    if (ready <= 0) {
+        return std::nullopt;
+    }
+    char byte = 0;
+    if (read(fRead, &byte, 1) != 1) {
+        return std::nullopt;
+    }
+    return StopReason(byte);
+}
+
+}  // namespace vuplay

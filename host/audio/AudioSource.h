@@ -1,0 +1,37 @@
+// What every input of the player produces: 16-bit interleaved stereo, left
+// first, in blocks of 1024 frames at the source's own rate. Files, the demo
+// signal and live input are sources; the player pulls blocks from one thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vuplay {
+
+constexpr int kBlockFrames = 1024;
+constexpr int kBlockChannels = 2;
+constexpr int kBlockSamples = kBlockFrames * kBlockChannels;
+
+using Block = std::array<int16_t, kBlockSamples>;
+
+class AudioSource {
+public:
+    virtual ~AudioSource() = default;
+
+    // Fills `block` and returns how many of its frames came from the input
+    // (1 to 1024; the rest is silence). Returns 0 at the end, and the block
+    // is then left alone. A live source waits here until a block is there.
+    virtual int ReadBlock(Block& block) = 0;
+
+    virtual int SampleRate() const = 0;
+    // Frames in the whole input, or -1 when unknown or endless.
+    virtual int64_t TotalFrames() const { return -1; }
+    // What the user sees in the progress line: a file name, "demo", a source.
+    virtual std::string Name() const = 0;
+    // After the end: why the input ended early (a truncated or damaged file),
+    // or empty when it ended as it should.
+    virtual std::string Problem() const { return {}; }
+};
+
+}  // namespace vuplay

@@ -1,0 +1,51 @@
+// An audio file read through libsndfile (WAV, FLAC, Ogg Vorbis, Opus, MP3,
+// AIFF and whatever else it knows), converted to 16-bit stereo blocks.
+//
+// libsndfile reports no error when an MP3 (and some other streams) end early:
+// it only returns fewer frames than the header promised. The source compares
+// the frames read with that count and reports a truncated file through
+// Problem(), after handing out all the audio it did read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/audio/AudioSource.h"
+#include "host/audio/StereoMix.h"
+
+namespace vuplay {
+
+class FileSource : public AudioSource {
+public:
+    // Null and a message naming the file and the reason when it cannot be read.
+    static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error);
+    ~FileSource() override;
+
+    int ReadBlock(Block& block) override;
+    int SampleRate() const override { return fRate; }
+    int64_t TotalFrames() const override { return fTotalFrames; }
+    std::string Name() const override;
+    std::string Problem() const override { return fProblem; }
+
+    int FileChannels() const { return fMix.Channels(); }
+    const std::string& Path() const { return fPath; }
+
+private:
+    struct SndFile;
+    FileSource(std::string path, std::unique_ptr<SndFile> file, int rate, int64_t frames,
+               StereoMix mix);
+    void CheckEnd();
+
+    std::string fPath;
+    std::unique_ptr<SndFile> fFile;
+    int fRate;
+    int64_t fTotalFrames;  // from the header; -1 when the format does not say
+    int64_t fFramesRead = 0;
+    StereoMix fMix;
+    std::vector<float> fScratch;
+    bool fEnded = false;
+    std::string fProblem;
+};
+
+}  // namespace vuplay

@@ -1,0 +1,214 @@
+// vuplay: plays audio files, live input or the built-in demo signal through a
+// visualization add-on. See CommandLine.h for the command line and Player.h
+// for the threads.
+//
+// The main thread loads and creates the add-on, runs Init, Prefs and Cleanup,
+// and waits on the StopSignal; the writer and feeder threads play and call
+// Render; the host looper's thread receives the add-on's close request.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "host/CommandLine.h"
+#include "host/Console.h"
+#include "host/Paths.h"
+#include "host/Player.h"
+#include "host/PluginHost.h"
+#include "host/Snapshot.h"
+#include "host/StopSignal.h"
+#include "host/audio/ClockSink.h"
+#include "host/audio/DemoSource.h"
+#include "host/audio/FileSource.h"
+#include "host/audio/PulseInputSource.h"
+#include "host/audio/PulseSink.h"
+
+using namespace vuplay;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+// The headless driver is chosen through the environment, which the platform
+// reads when it starts: this runs before any platform code does.
+void choose_display_driver(const Options& options) {
+    if (options.headless) {
+        setenv("VU_DRIVER", "headless", 1);
+    } else if (!std::getenv("VU_DRIVER") &&
+               (!std::getenv("DISPLAY") || std::getenv("DISPLAY")[0] == '\0')) {
+        setenv("VU_DRIVER", "headless", 1);
+    }
+}
+
+std::vector<SourceEntry> make_sources(const Options& options, std::unique_ptr<AudioSource>& live) {
+    std::vector<SourceEntry> sources;
+    switch (options.mode) {
+        case InputMode::Demo:
+            sources.push_back({[](std::string*) { return std::make_unique<DemoSource>(); }, {}});
+            break;
+        case InputMode::Listen: {
+            // Opened already, so that a missing source stops the start.
+            auto shared = std::make_shared<std::unique_ptr<AudioSource>>(std::move(live));
+            sources.push_back({[shared](std::string*) { return std::move(*shared); }, {}});
+            break;
+        }
+        case InputMode::Files:
+            for (const std::string& path : options.files) {
+                sources.push_back({[path](std::string* error) -> std::unique_ptr<AudioSource> {
+                                       return FileSource::Open(path, error);
+                                   },
+                                   path});
+            }
+            break;
+    }
+    return sources;
+}
+
+void show_progress(Console& console, const Player& player) {
+    if (!console.IsTerminal()) {
+        return;
+    }
+    const NowPlaying now = player.Now();
+    if (!now.started || now.rate <= 0) {
+        return;
+    }
+    int64_t position = now.positionFrames;
+    if (now.totalFrames >= 0 && position > now.totalFrames) {
+        position = now.totalFrames;
+    }
+    console.Progress(progress_line(now.name, double(position) / now.rate,
+                                   now.totalFrames < 0 ? -1 : double(now.totalFrames) / now.rate));
+}
+
+int run(const Options& options) {
+    Console console;
+
+    std::string error;
+    const std::string settingsDir =
+        options.settingsDir.empty()
+            ? default_settings_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))
+            : options.settingsDir;
+    if (!make_private_dir(settingsDir, &error)) {
+        console.Message(error);
+        return kExitFailure;
+    }
+    std::string pluginPath = options.pluginPath;
+    if (pluginPath.empty()) {
+        const std::string dir = executable_dir();
+        pluginPath = (dir.empty() ? std::string(".") : dir) + "/" + kDefaultPluginName;
+    }
+
+    StopSignal stop;
+    stop.CatchTerminationSignals();
+
+    std::unique_ptr<AudioSource> live;
+    if (options.mode == InputMode::Listen) {
+        live = PulseInputSource::Open(options.listenSource, nullptr, &error);
+        if (!live) {
+            console.Message(error);
+            return kExitFailure;
+        }
+    }
+
+    std::unique_ptr<LoadedAddOn> addOn = LoadedAddOn::Load(pluginPath, &error);
+    if (!addOn) {
+        console.Message(error);
+        return kExitFailure;
+    }
+    HostHandler handler(stop);
+    VisualizationPlugin* plugin = addOn->Create(settingsDir, &error);
+    if (!plugin) {
+        console.Message(error);
+        return kExitFailure;
+    }
+    handler.SetPlugin(plugin);
+    // Declared after the add-on: it quits before the plug-in is deleted.
+    auto looper = std::make_unique<HostLooper>(&handler);
+    plugin->host_handler = &handler;
+
+    if (!plugin->Init()) {
+        console.Message("the add-on " + pluginPath + " failed to start");
+        looper.reset();
+        return kExitFailure;
+    }
+    if (options.prefs) {
+        plugin->Prefs(false);
+    }
+
+    std::unique_ptr<AudioSink> sink;
+    if (options.mode == InputMode::Listen) {
+        sink = std::make_unique<UnpacedSink>();
+    } else if (options.noAudio) {
+        console.Message("--no-audio: playing silently, paced by the clock");
+        sink = std::make_unique<ClockSink>();
+    } else {
+        sink = std::make_unique<PulseSink>();
+    }
+    PluginFeed feed(plugin);
+    Player player(make_sources(options, live), std::move(sink), feed, stop, console);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const bool limited = options.seconds > 0;
+    const Clock::time_point deadline =
+        start + std::chrono::duration_cast<Clock::duration>(
+                    std::chrono::duration<double>(limited ? options.seconds : 0));
+    player.Start();
+
+    std::optional<StopReason> reason;  // none: the time given by --seconds ran out
+    while (true) {
+        auto wait = std::chrono::milliseconds(console.IsTerminal() ? 250 : 1000);
+        if (limited) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                break;
+            }
+            wait = std::min(wait, left);
+        }
+        reason = stop.Wait(wait);
+        if (reason) {
+            break;
+        }
+        show_progress(console, player);
+    }
+    player.Stop();
+    show_progress(console, player);
+    console.EndProgress();
+
+    if (!options.snapshotPath.empty()) {
+        write_meter_snapshot(options.snapshotPath.c_str());
+    }
+    plugin->Cleanup();
+    looper.reset();
+    plugin->host_handler = nullptr;
+    addOn.reset();
+
+    if (options.mode == InputMode::Files && player.SourcesFailed() == int(player.SourceCount())) {
+        return kExitFailure;
+    }
+    if (options.mode == InputMode::Listen && reason == StopReason::EndOfInput) {
+        return kExitFailure;  // the input went away; the reason was said
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedCommandLine parsed = parse_command_line(argc, argv);
+    if (!parsed.ok) {
+        std::fprintf(stderr, "vuplay: %s\nTry 'vuplay --help'.\n", parsed.error.c_str());
+        return kExitUsage;
+    }
+    if (parsed.options.help) {
+        std::fputs(usage_text().c_str(), stdout);
+        return kExitOk;
+    }
+    choose_display_driver(parsed.options);
+    return run(parsed.options);
+}

@@ -1,0 +1,248 @@
+// The PulseAudio paths against a private sound server: a pulseaudio of its
+// own with a null sink, in a temporary runtime dir and home, started once for
+// the suite and stopped by its pid (killed if it will not stop, also when a
+// test fails). The null sink's monitor captures whatever is played to it.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "RunProgram.h"
+#include "TempDir.h"
+#include "host/audio/PulseInputSource.h"
+#include "host/audio/PulseSink.h"
+
+namespace vuplay {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPulseAudio = "/usr/bin/pulseaudio";
+
+class PrivatePulse {
+public:
+    PrivatePulse() {
+        std::filesystem::create_directories(fDir.Path() / "run");
+        std::filesystem::create_directories(fDir.Path() / "home");
+        std::filesystem::permissions(fDir.Path() / "run", std::filesystem::perms::owner_all);
+        fServer = "unix:" + fDir.File("run/pulse/native");
+        fProgram = std::make_unique<RunningProgram>(
+            std::vector<std::string>{kPulseAudio, "-n", "-L", "module-null-sink", "-L",
+                                     "module-native-protocol-unix", "--exit-idle-time=-1",
+                                     "--daemonize=no"},
+            std::vector<std::string>{"XDG_RUNTIME_DIR=" + fDir.File("run"),
+                                     "HOME=" + fDir.File("home")},
+            fDir.File("pulseaudio.log"));
+    }
+    ~PrivatePulse() {
+        fKeepAliveStop.store(true);
+        if (fKeepAlive.joinable()) {
+            fKeepAlive.join();
+        }
+        if (fProgram && fProgram->Started()) {
+            fProgram->Signal(SIGTERM);
+            fProgram->Wait(3s);  // killed by pid if it has not stopped by then
+        }
+    }
+
+    // Waits until a client can connect and the monitor delivers; false when
+    // the server did not come up.
+    bool WaitUntilReady(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::unique_ptr<PulseInputSource> monitor;
+        while (!monitor && std::chrono::steady_clock::now() < deadline) {
+            if (std::filesystem::exists(fDir.File("run/pulse/native"))) {
+                std::string error;
+                monitor = PulseInputSource::Open("", fServer.c_str(), &error);
+            }
+            if (!monitor) {
+                std::this_thread::sleep_for(20ms);  // polling for another process's socket
+            }
+        }
+        if (!monitor) {
+            return false;
+        }
+        // An idle null sink renders in chunks of up to two seconds, and a new
+        // client's first block waits for the next chunk. One low-latency
+        // reader held open for the suite keeps the sink rendering in small
+        // steps, so every test's clients start at once.
+        Block block;
+        if (monitor->ReadBlock(block) != kBlockFrames) {
+            return false;
+        }
+        fKeepAlive = std::thread([this, source = std::move(monitor)] {
+            Block discard;
+            while (!fKeepAliveStop.load() && source->ReadBlock(discard) == kBlockFrames) {
+            }
+        });
+        return true;
+    }
+
+    const char* Server() const { return fServer.c_str(); }
+    std::string Log() const {
+        std::ifstream in(fDir.File("pulseaudio.log"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    TempDir fDir;
+    std::string fServer;
+    std::unique_ptr<RunningProgram> fProgram;
+    std::thread fKeepAlive;
+    std::atomic<bool> fKeepAliveStop{false};
+};
+
+class PulseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!std::filesystem::exists(kPulseAudio)) {
+            return;
+        }
+        pulse = new PrivatePulse();
+        ready = pulse->WaitUntilReady(5s);
+    }
+    static void TearDownTestSuite() {
+        delete pulse;
+        pulse = nullptr;
+    }
+    void SetUp() override {
+        if (!pulse) {
+            GTEST_SKIP() << kPulseAudio << " is not installed: no private sound server";
+        }
+        ASSERT_TRUE(ready) << "the private pulseaudio did not come up:\n" << pulse->Log();
+    }
+
+    static PrivatePulse* pulse;
+    static bool ready;
+};
+
+PrivatePulse* PulseTest::pulse = nullptr;
+bool PulseTest::ready = false;
+
+Block tone_block(int64_t firstFrame, double amplitude) {
+    Block block;
+    for (int f = 0; f < kBlockFrames; ++f) {
+        const double t = double(firstFrame + f) / 44100;
+        const auto s = int16_t(std::lround(amplitude * 32767 * std::sin(2 * M_PI * 440 * t)));
+        block[size_t(2 * f)] = s;
+        block[size_t(2 * f + 1)] = int16_t(s / 2);
+    }
+    return block;
+}
+
+double mean_abs(const Block& block, int channel) {
+    double sum = 0;
+    for (int f = 0; f < kBlockFrames; ++f) {
+        sum += std::abs(int(block[size_t(2 * f + channel)]));
+    }
+    return sum / kBlockFrames;
+}
+
+TEST_F(PulseTest, AToneGoesOutAndComesBackThroughTheDefaultMonitorWithASaneLatency) {
+    std::string error;
+    auto input = PulseInputSource::Open("", pulse->Server(), &error);
+    ASSERT_TRUE(input) << error;
+    EXPECT_EQ(input->Name(), "@DEFAULT_MONITOR@");
+    PulseSink sink(pulse->Server());
+    ASSERT_TRUE(sink.Open(44100, &error)) << error;
+
+    // Up to two seconds of tone at half scale, the right side 6 dB lower.
+    std::atomic<int64_t> maxLatency{0};
+    std::atomic<int64_t> minLatency{INT64_MAX};
+    std::atomic<bool> heard{false};
+    std::thread player([&] {
+        std::string writeError;
+        for (int i = 0; i < 86 && (i < 16 || !heard.load()); ++i) {
+            if (!sink.Write(tone_block(int64_t(i) * kBlockFrames, 0.5), &writeError)) {
+                return;
+            }
+            if (i >= 8) {  // past the prebuffer: the stream is running
+                const int64_t latency = sink.LatencyUsecs();
+                maxLatency.store(std::max(maxLatency.load(), latency));
+                minLatency.store(std::min(minLatency.load(), latency));
+            }
+        }
+        sink.Flush();
+    });
+
+    double loudest[2] = {0, 0};
+    Block block;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (loudest[0] < 5000 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_EQ(input->ReadBlock(block), kBlockFrames) << input->Problem();
+        for (int c = 0; c < 2; ++c) {
+            loudest[c] = std::max(loudest[c], mean_abs(block, c));
+        }
+    }
+    heard.store(true);
+    player.join();
+    // A half-scale sine averages 0.5 * 2/pi * 32767 = 10430.
+    EXPECT_GT(loudest[0], 5000);
+    EXPECT_GT(loudest[1], 1000);
+    ASSERT_NE(minLatency.load(), INT64_MAX) << "no latency was measured";
+    EXPECT_GT(minLatency.load(), 0);
+    // About the requested buffer; far below a second.
+    EXPECT_LT(maxLatency.load(), 500000);
+}
+
+TEST_F(PulseTest, ASourceThatDoesNotExistIsAClearError) {
+    std::string error;
+    EXPECT_FALSE(PulseInputSource::Open("no.such.source", pulse->Server(), &error));
+    EXPECT_NE(error.find("cannot listen to no.such.source"), std::string::npos) << error;
+}
+
+TEST_F(PulseTest, VuplayPlaysAFileThroughTheServerAndMetersLiveInput) {
+    TempDir dir;
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = 44100;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(dir.File("tone.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        const Block block = tone_block(int64_t(i) * kBlockFrames, 0.3);
+        sf_writef_short(file, block.data(), kBlockFrames);
+    }
+    sf_close(file);
+
+    const std::string server = std::string("PULSE_SERVER=") + pulse->Server();
+    struct Case {
+        const char* what;
+        std::vector<std::string> extra;
+        int minRenders, maxRenders;
+    };
+    const Case cases[] = {
+        {"a file, paced by the server", {dir.File("tone.wav")}, 20, 20},
+        {"live input for half a second", {"--listen", "--seconds", "0.5"}, 15, 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {VUPLAY_PATH,          "--headless", "--settings-dir",
+                                         dir.File("settings"), "--plugin",   FAKE_ADDON_PATH};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        std::remove(dir.File("settings/fake.log").c_str());
+        RunningProgram program(args, {server}, dir.File("stderr"));
+        EXPECT_EQ(program.Wait(10s), 0);
+        std::ifstream err(dir.File("stderr"));
+        const std::string said(std::istreambuf_iterator<char>(err), {});
+        EXPECT_EQ(said.find("playing silently"), std::string::npos) << said;
+        std::ifstream log(dir.File("settings/fake.log"));
+        int renders = -1;
+        for (std::string line; std::getline(log, line);) {
+            if (line.rfind("cleanup renders=", 0) == 0) {
+                renders = std::stoi(line.substr(16));
+            }
+        }
+        EXPECT_GE(renders, c.minRenders) << said;
+        EXPECT_LE(renders, c.maxRenders) << said;
+    }
+}
+
+}  // namespace
+}  // namespace vuplay

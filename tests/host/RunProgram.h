@@ -1,0 +1,79 @@
+// Runs a program with extra environment variables and waits for it with a
+// deadline; the test can signal it meanwhile.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class RunningProgram {
+public:
+    // `stderrPath` non-empty: the program's stderr goes to that file.
+    RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& stderrPath = {}) {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e; ++e) {
+            envStrings.emplace_back(*e);
+        }
+        envStrings.insert(envStrings.end(), env.begin(), env.end());
+        std::vector<char*> args, envp;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        for (const std::string& e : envStrings) {
+            envp.push_back(const_cast<char*>(e.c_str()));
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!stderrPath.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        if (posix_spawn(&fPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+            fPid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~RunningProgram() {
+        if (fPid > 0 && !fExited) {
+            kill(fPid, SIGKILL);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+
+    bool Started() const { return fPid > 0; }
+    void Signal(int sig) { kill(fPid, sig); }
+
+    // The exit status, or -1 if it did not exit normally in time (then it is killed).
+    int Wait(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (true) {
+            int status = 0;
+            const pid_t done = waitpid(fPid, &status, WNOHANG);
+            if (done == fPid) {
+                fExited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return -1;
+            }
+            // Polling a child's exit: nothing to wait on but the pid.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+private:
+    pid_t fPid = -1;
+    bool fExited = false;
+};

@@ -1,0 +1,258 @@
+// vuplay as a program, with the fake add-on (FakeAddOn.cpp) standing in for
+// the meter: what it calls, on which thread, how often, and how it stops.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+#include "TempDir.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> read_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int count_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// The N in "cleanup renders=N", or -1.
+int renders_at_cleanup(const std::vector<std::string>& lines) {
+    for (const std::string& l : lines) {
+        if (l.rfind("cleanup renders=", 0) == 0) {
+            return std::stoi(l.substr(16));
+        }
+    }
+    return -1;
+}
+
+class VuplayTest : public ::testing::Test {
+protected:
+    std::vector<std::string> Args(std::vector<std::string> extra) {
+        std::vector<std::string> args = {VUPLAY_PATH,          "--headless", "--settings-dir",
+                                         dir.File("settings"), "--plugin",   FAKE_ADDON_PATH};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+    int Run(std::vector<std::string> extra, std::vector<std::string> env = {},
+            std::chrono::milliseconds timeout = 20s) {
+        RunningProgram program(Args(std::move(extra)), env, dir.File("stderr"));
+        EXPECT_TRUE(program.Started());
+        return program.Wait(timeout);
+    }
+    std::vector<std::string> Log() { return read_lines(dir.File("settings/fake.log")); }
+    std::string Stderr() { return read_text(dir.File("stderr")); }
+
+    // The lines the fake add-on writes over a clean run, whatever stopped it.
+    void ExpectCleanLifecycle() {
+        const std::vector<std::string> log = Log();
+        ASSERT_GE(log.size(), 4u) << Stderr();
+        EXPECT_EQ(log.front(), "created");
+        EXPECT_EQ(log[1], "init");
+        EXPECT_EQ(count_starting(log, "cleanup"), 1);
+        EXPECT_EQ(count_starting(log, "render after cleanup"), 0);
+        EXPECT_EQ(log.back(), "destroyed");
+        EXPECT_EQ(log[log.size() - 2].rfind("cleanup", 0), 0u) << "Cleanup is the last call";
+    }
+
+    TempDir dir;
+};
+
+TEST_F(VuplayTest, DemoForOneSecondRendersAboutFortyThreeBlocksThenCleansUpOnce) {
+    ASSERT_EQ(Run({"--no-audio", "--demo", "--seconds", "1"}), 0) << Stderr();
+    ExpectCleanLifecycle();
+    const std::vector<std::string> log = Log();
+    const int renders = renders_at_cleanup(log);
+    // 44100 / 1024 = 43.07 blocks a second.
+    EXPECT_GE(renders, 38);
+    EXPECT_LE(renders, 46);
+    ASSERT_EQ(count_starting(log,
+                             "first render on another thread frames=1024 channels=2 "
+                             "rate=44100 sum="),
+              1)
+        << log[2];
+    EXPECT_EQ(count_starting(log,
+                             "first render on another thread frames=1024 channels=2 "
+                             "rate=44100 sum=0"),
+              0)
+        << "the demo is not silent";
+    EXPECT_NE(Stderr().find("playing silently, paced by the clock"), std::string::npos) << Stderr();
+}
+
+TEST_F(VuplayTest, TheCloseRequestMakesItCleanUpAndExit) {
+    ASSERT_EQ(Run({"--no-audio"}, {"FAKE_CLOSE_AFTER=10"}), 0) << Stderr();
+    ExpectCleanLifecycle();
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(count_starting(log, "close requested"), 1);
+    EXPECT_GE(renders_at_cleanup(log), 10);
+    EXPECT_LE(renders_at_cleanup(log), 20) << "it stops soon after the request";
+}
+
+TEST_F(VuplayTest, SigtermAndSigintCleanUpSoTheSettingsAreSaved) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        std::remove(dir.File("settings/fake.log").c_str());
+        RunningProgram program(Args({"--no-audio"}), {}, dir.File("stderr"));
+        ASSERT_TRUE(program.Started());
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (count_starting(Log(), "first render") == 0 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);  // polling a file another process writes
+        }
+        ASSERT_EQ(count_starting(Log(), "first render"), 1) << Stderr();
+        program.Signal(sig);
+        EXPECT_EQ(program.Wait(10s), 0) << Stderr();
+        ExpectCleanLifecycle();
+    }
+}
+
+TEST_F(VuplayTest, FilesPlayToTheirEndThenItStopsByItself) {
+    // Half a second of mono 16-bit at 22050 Hz, then a short second file.
+    for (auto [name, frames] : {std::pair{"one.wav", 11025}, std::pair{"two.wav", 2000}}) {
+        SF_INFO info{};
+        info.channels = 1;
+        info.samplerate = 22050;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(dir.File(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<short> samples(size_t(frames), 1000);
+        sf_writef_short(file, samples.data(), frames);
+        sf_close(file);
+    }
+    ASSERT_EQ(
+        Run({"--no-audio", dir.File("one.wav"), dir.File("missing.wav"), dir.File("two.wav")}), 0)
+        << Stderr();
+    ExpectCleanLifecycle();
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(renders_at_cleanup(log), 11 + 2);  // ceil(11025 / 1024) + ceil(2000 / 1024)
+    EXPECT_EQ(count_starting(log, "song one.wav"), 1);
+    EXPECT_EQ(count_starting(log, "song two.wav"), 1);
+    EXPECT_EQ(count_starting(log,
+                             "first render on another thread frames=1024 channels=2 "
+                             "rate=22050 sum=2048000"),
+              1)
+        << "mono doubled";
+    EXPECT_NE(Stderr().find("missing.wav: cannot read as audio"), std::string::npos) << Stderr();
+}
+
+TEST_F(VuplayTest, PrefsOpensThePreferencesAfterInit) {
+    ASSERT_EQ(Run({"--no-audio", "--prefs", "--seconds", "0.1"}), 0) << Stderr();
+    const std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[1], "init");
+    EXPECT_EQ(log[2], "prefs");
+}
+
+TEST_F(VuplayTest, TheDefaultSettingsDirIsCreatedPrivateUnderXdgConfigHome) {
+    RunningProgram program(
+        {VUPLAY_PATH, "--headless", "--no-audio", "--seconds", "0.1", "--plugin", FAKE_ADDON_PATH},
+        {"XDG_CONFIG_HOME=" + dir.File("config")}, dir.File("stderr"));
+    ASSERT_EQ(program.Wait(20s), 0) << Stderr();
+    struct stat st {};
+    ASSERT_EQ(stat(dir.File("config/vu-meter").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(read_lines(dir.File("config/vu-meter/fake.log")).back(), "destroyed");
+}
+
+TEST_F(VuplayTest, SnapshotWritesTheMeterWindowsLastFrameAsPng) {
+    const std::string png = dir.File("meter.png");
+    ASSERT_EQ(Run({"--no-audio", "--seconds", "0.2", "--snapshot", png}, {"FAKE_WINDOW=1"}), 0)
+        << Stderr();
+    ExpectCleanLifecycle();
+    SDL_Surface* loaded = IMG_Load(png.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError() << "\n" << Stderr();
+    SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->w, 300);
+    EXPECT_EQ(image->h, 100);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{150, 50}, std::pair{299, 99}}) {
+        const uint32_t pixel = static_cast<const uint32_t*>(
+            image->pixels)[size_t(y) * size_t(image->pitch / 4) + size_t(x)];
+        EXPECT_EQ(pixel & 0xFFFFFF, 0x0A78E6u) << "pixel " << x << "," << y;  // 10, 120, 230
+    }
+    SDL_FreeSurface(image);
+}
+
+TEST_F(VuplayTest, SnapshotWithoutAMeterWindowSaysSoAndStillCleansUp) {
+    const std::string png = dir.File("none.png");
+    ASSERT_EQ(Run({"--no-audio", "--seconds", "0.1", "--snapshot", png}), 0) << Stderr();
+    ExpectCleanLifecycle();
+    EXPECT_NE(Stderr().find("no snapshot"), std::string::npos) << Stderr();
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST_F(VuplayTest, FailuresExitWithAClearMessage) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"bad option", {VUPLAY_PATH, "--loud"}, {}, 2, "unknown option --loud"},
+        {"bad seconds", {VUPLAY_PATH, "--seconds", "x"}, {}, 2, "positive number"},
+        {"no such add-on",
+         {VUPLAY_PATH, "--headless", "--settings-dir", dir.File("s"), "--plugin",
+          dir.File("none.so")},
+         {},
+         1,
+         "cannot load the add-on"},
+        {"not an add-on",
+         {VUPLAY_PATH, "--headless", "--settings-dir", dir.File("s"), "--plugin",
+          NOT_AN_ADDON_PATH},
+         {},
+         1,
+         "has no NewPlugin"},
+        {"Init fails",
+         {VUPLAY_PATH, "--headless", "--settings-dir", dir.File("s"), "--plugin", FAKE_ADDON_PATH},
+         {"FAKE_INIT_FAILS=1"},
+         1,
+         "failed to start"},
+        {"only unreadable files",
+         {VUPLAY_PATH, "--headless", "--no-audio", "--settings-dir", dir.File("s"), "--plugin",
+          FAKE_ADDON_PATH, dir.File("gone.flac")},
+         {},
+         1,
+         "gone.flac: cannot read as audio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunningProgram program(c.args, c.env, dir.File("stderr"));
+        EXPECT_EQ(program.Wait(20s), c.status);
+        EXPECT_NE(Stderr().find(c.message), std::string::npos) << Stderr();
+    }
+    // Init failed: no Cleanup for a plug-in that never started.
+    const std::vector<std::string> log = read_lines(dir.File("s/fake.log"));
+    EXPECT_EQ(count_starting(log, "cleanup"), 1) << "only the unreadable-file run cleaned up";
+}
+
+}  // namespace
