@@ -20,7 +20,8 @@ inline void BlitRow(uint32* __restrict d, int32 n, Source src) {
         if constexpr (K == Kernel::kCopy) {
             d[i] = s;
         } else if constexpr (K == Kernel::kOver) {
-            d[i] = s == B_TRANSPARENT_MAGIC_RGBA32 ? d[i] : s;
+            uint32 keep = 0u - uint32(s == B_TRANSPARENT_MAGIC_RGBA32);  // branch-free: vectorises
+            d[i] = (d[i] & keep) | (s & ~keep);
         } else {
             uint32 a = s >> 24;
             if (a == 255)
@@ -45,6 +46,20 @@ struct Mapping {
     }
 };
 
+// The unscaled keyed copy on its own, so that GCC sees two plain arrays.
+void OverRow(uint32* __restrict d, const uint32* __restrict s, int32 n) {
+    for (int32 i = 0; i < n; i++) {
+        uint32 keep = 0u - uint32(s[i] == B_TRANSPARENT_MAGIC_RGBA32);
+        d[i] = (d[i] & keep) | (s[i] & ~keep);
+    }
+}
+
+// Unscaled alpha mixing without branches: Blend is exact at a = 0 and 255.
+void AlphaRow(uint32* __restrict d, const uint32* __restrict s, int32 n) {
+    for (int32 i = 0; i < n; i++)
+        d[i] = Blend(d[i], s[i], s[i] >> 24);
+}
+
 template <Kernel K>
 void Blit(const PixelSpan& span, const PixelSpan& source, const Mapping& m) {
     for (int32 r = 0; r < m.rows; r++) {
@@ -53,8 +68,10 @@ void Blit(const PixelSpan& span, const PixelSpan& source, const Mapping& m) {
             const uint32* s = source.Row(m.sy0 + r) + m.sx0;
             if constexpr (K == Kernel::kCopy)
                 std::memcpy(d, s, size_t(m.n) * 4);
+            else if constexpr (K == Kernel::kOver)
+                OverRow(d, s, m.n);
             else
-                BlitRow<K>(d, m.n, [s](int32 i) { return s[i]; });
+                AlphaRow(d, s, m.n);
         } else {
             const uint32* s = source.Row(m.SourceY(m.dy0 + r));
             BlitRow<K>(d, m.n, [s, &m](int32 i) { return s[m.SourceX(m.dx0 + i)]; });

@@ -2,6 +2,8 @@
 // bounds-checked against the data; nothing here allocates.
 #include "translation/ImageHeader.h"
 
+#include <zlib.h>
+
 #include <cstring>
 
 namespace image_header {
@@ -35,9 +37,30 @@ Info Sized(Format format, int64 width, int64 height) {
     return {format, width, height, false};
 }
 
-Info InspectPNG(const Reader& r) {
+// Every chunk must be whole with a good checksum, up to IEND: SDL2_image's
+// PNG reader loops for ever on some damaged chunks instead of failing.
+Info InspectPNG(const Reader& r, const uint8* data) {
     if (!r.Equals(12, "IHDR"))
         return {};
+    size_t p = 8;
+    for (;;) {
+        if (!r.Has(p, 12))
+            return {};
+        size_t length = r.BE32(p);
+        if (length > 0x7FFFFFFF || !r.Has(p + 8, length + 4))
+            return {};
+        for (size_t i = 4; i < 8; i++) {
+            uint32 c = r.U8(p + i) | 0x20;  // chunk types are ASCII letters
+            if (c < 'a' || c > 'z')
+                return {};
+        }
+        uLong crc = crc32(0, data + p + 4, uInt(length + 4));
+        if (crc != r.BE32(p + 8 + length))
+            return {};
+        if (r.Equals(p + 4, "IEND"))
+            break;
+        p += 12 + length;
+    }
     return Sized(Format::kPNG, r.BE32(16), r.BE32(20));
 }
 
@@ -256,7 +279,7 @@ Info InspectTGA(const Reader& r) {
 Info Inspect(const uint8* data, size_t size) {
     Reader r(data, size);
     if (r.Equals(0, "\x89PNG\r\n\x1a\n"))
-        return InspectPNG(r);
+        return InspectPNG(r, data);
     if (r.Equals(0, "\xFF\xD8\xFF"))
         return InspectJPEG(r);
     if (r.Equals(0, "GIF87a") || r.Equals(0, "GIF89a"))

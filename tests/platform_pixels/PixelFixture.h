@@ -21,7 +21,8 @@ public:
         span.bytes_per_row = (width + 2 * kGuard) * 4;
         span.bits =
             reinterpret_cast<uint8*>(&fPixels[size_t(kGuard * (width + 2 * kGuard) + kGuard)]);
-        for (int32 y = 0; y < height; y++) std::fill(span.Row(y), span.Row(y) + width, fill);
+        for (int32 y = 0; y < height; y++)
+            std::fill(span.Row(y), span.Row(y) + width, fill);
     }
 
     GuardedSpan(const GuardedSpan&) = delete;

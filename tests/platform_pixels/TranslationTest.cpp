@@ -222,7 +222,7 @@ TEST_F(Translation, JpegColoursAreRightInEveryColourModel) {
 
 TEST_F(Translation, CutAndCorruptFilesNeverCrash) {
     // A noisy picture so that every format carries real compressed data.
-    Convert("-size 48x32 plasma:fractal -seed 7", "noise.png");
+    Convert("-seed 7 -size 48x32 plasma:fractal", "noise.png");
     for (const char* output :
          {"cut.png", "cut.jpg", "PNG8:cut8.png", "BMP3:cut.bmp", "cut.gif", "cut.tga",
           "-compress RLE cut-rle.tga", "cut.tga", "-compress RLE cut-rle.tga", "cut.tiff",
