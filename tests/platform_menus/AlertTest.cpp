@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -17,6 +18,12 @@ namespace {
 
 using namespace testing_windows;
 using robot::WaitFor;
+
+// A file in the build's test-output folder, for pictures to look at.
+std::string picture_path(const char* file) {
+    std::filesystem::create_directories(VU_TEST_OUTPUT_DIR);
+    return std::string(VU_TEST_OUTPUT_DIR) + "/" + file;
+}
 
 // Where the robot clicks button `index` of `count` usual-width buttons: the
 // last one sits 13 pixels (margin and default ring) from the bottom right,
@@ -203,7 +210,7 @@ TEST_P(AlertPictureTest, ShowsStripeIconWrappedTextAndDefaultButton) {
         pixels = robot.WindowPixels(c.title);
         return pixels.width > 0 && count_dark(pixels, BRect(60, 8, pixels.width - 11, 24)) > 0;
     }));
-    robot::Robot::Save(robot.Screen(), std::string(VU_TEST_OUTPUT_DIR) + "/" + c.file);
+    robot::Robot::Save(robot.Screen(), picture_path(c.file));
 
     EXPECT_GE(pixels.width, 310);
     EXPECT_TRUE(is_color(pixels, 5, pixels.height - 5, make_color(184, 184, 184), 2));

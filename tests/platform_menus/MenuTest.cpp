@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "app/AppDefs.h"
@@ -19,6 +20,12 @@ namespace {
 
 using namespace testing_windows;
 using robot::WaitFor;
+
+// A file in the build's test-output folder, for pictures to look at.
+std::string picture_path(const char* file) {
+    std::filesystem::create_directories(VU_TEST_OUTPUT_DIR);
+    return std::string(VU_TEST_OUTPUT_DIR) + "/" + file;
+}
 
 constexpr uint32 kShowPrefs = four_cc("vupf");
 constexpr uint32 kClose = four_cc("clos");
@@ -194,7 +201,7 @@ TEST_F(MenuFixture, TheOpenMenuShowsShortcutsAndHighlightsTheItemUnderThePointer
         return pixels.width > 0 &&
                pixels.ColorAt(int32(item.left) + 2, int32(item.top) + 2) == selection;
     }));
-    robot::Robot::Save(robot.Screen(), std::string(VU_TEST_OUTPUT_DIR) + "/menu_open.png");
+    robot::Robot::Save(robot.Screen(), picture_path("menu_open.png"));
     // Ink at the right end of each row: the shortcut text.
     for (int32 index : {0, 1}) {
         BRect row = owner->View()->Menu()->ItemAt(index)->Frame();
