@@ -118,7 +118,8 @@ struct MenuFixture : testing::Test {
 TEST_F(MenuFixture, AsynchronousGoReturnsAtOnceAndAClickDeliversTheItem) {
     auto menu = OpenMenu();
     ASSERT_TRUE(menu);
-    EXPECT_TRUE(log.Has("mouse down returned"));
+    // MouseDown returned with the menu open (it may show just before).
+    ASSERT_TRUE(WaitFor([&] { return log.Has("mouse down returned"); }));
     EXPECT_EQ(menu->frame.LeftTop(), BPoint(250, 240));
     EXPECT_TRUE(menu->flags & B_AVOID_FOCUS);
     // The owner keeps handling messages while the menu is open.
