@@ -91,7 +91,9 @@ public:
         auto* cancel = new BButton(BRect(0, bottomRow, 1, bottomRow + 1), "CancelButton", "Cancel",
                                    new BMessage(kCancelPressed), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
         cancel->ResizeToPreferred();
-        cancel->MoveTo(fOpen->Frame().left - kMargin - cancel->Frame().Width(), bottomRow);
+        cancel->MoveTo(fOpen->Frame().left - kMargin - cancel->Frame().Width(),
+                       fOpen->Frame().top +
+                           std::floor((fOpen->Frame().Height() - cancel->Frame().Height()) / 2));
         background->AddChild(cancel);
         background->AddChild(fOpen);
 
