@@ -1,4 +1,5 @@
 // Workspaces of the screen, as the window server keeps them.
+#include "interface/Screen.h"
 #include "interface/InterfaceDefs.h"
 #include "server/Server.h"
 
@@ -8,4 +9,8 @@ int32 current_workspace() {
 
 int32 count_workspaces() {
     return server::Server::Get().CountWorkspaces();
+}
+
+BRect BScreen::Frame() const {
+    return server::Server::Get().ScreenFrame();
 }

@@ -352,15 +352,16 @@ void BWindow::DrawTree(BView* view, BRect update) {
     if (!clip.IsValid()) {
         return;
     }
+    // Every view is erased to its view colour; only B_WILL_DRAW views draw.
+    if (view->fViewColor != B_TRANSPARENT_COLOR) {
+        DrawState state;
+        state.clip = clip;
+        state.high = view->fViewColor;
+        painter::FillRect(fRoot->Span(), state, clip);
+        fDirty = unite(fDirty, clip);
+    }
     if (view->fFlags & B_WILL_DRAW) {
         fUpdateClip = clip;
-        if (view->fViewColor != B_TRANSPARENT_COLOR) {
-            DrawState state;
-            state.clip = clip;
-            state.high = view->fViewColor;
-            painter::FillRect(fRoot->Span(), state, clip);
-            fDirty = unite(fDirty, clip);
-        }
         BPoint offset = view->RootOffset();
         view->Draw(clip.OffsetByCopy(-offset.x, -offset.y));
         fUpdateClip = BRect();

@@ -177,8 +177,10 @@ Info InspectWebP(const Reader& r) {
 Info InspectPNM(const Reader& r) {
     uint32 kind = r.U8(1) - '0';
     size_t p = 2;
-    int64 fields[3] = {0, 0, 1};
     int count = kind == 1 || kind == 4 ? 2 : 3;
+    int64 fields[3] = {0, 0, 0};
+    if (count == 2)
+        fields[2] = 1;  // bitmaps have no maximum value
     for (int f = 0; f < count; f++) {
         for (;;) {  // whitespace and comments
             uint32 c = r.U8(p);

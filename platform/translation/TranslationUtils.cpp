@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -97,6 +98,19 @@ BBitmap* BitmapFromMemory(const std::vector<uint8>& data) {
         auto* dst = reinterpret_cast<uint32*>(bits + ptrdiff_t(y) * bitmap->BytesPerRow());
         memcpy(dst, static_cast<const uint8*>(argb->pixels) + ptrdiff_t(y) * argb->pitch,
                size_t(argb->w) * 4);
+        if (info.format == Format::kTIFF) {
+            // libtiff's RGBA reader premultiplies; bitmaps keep straight alpha.
+            for (int x = 0; x < argb->w; x++) {
+                uint32 p = dst[x], a = p >> 24;
+                if (a == 0 || a == 255)
+                    continue;
+                auto straight = [a](uint32 c) {
+                    return std::min<uint32>(255, (c * 255 + a / 2) / a);
+                };
+                dst[x] = a << 24 | straight((p >> 16) & 0xFF) << 16 |
+                         straight((p >> 8) & 0xFF) << 8 | straight(p & 0xFF);
+            }
+        }
         if (info.cmyk) {  // SDL2_image puts red and blue the wrong way round for CMYK
             for (int x = 0; x < argb->w; x++) {
                 uint32 p = dst[x];
