@@ -264,7 +264,7 @@ TEST(NavigationTest, TabAndShiftTabMoveTheFocusAmongEnabledNavigableControls) {
     ASSERT_TRUE(WaitFor([&] { return focus() == third; }));
 
     // The focused control wears the keyboard-navigation blue.
-    window->Settle();
+    window->SettleDrawing();
     robot::Image pixels = robot.WindowPixels("Navigation");
     BRect frame = locked(window, [&] { return third->Frame(); });
     bool blue = false;

@@ -68,6 +68,16 @@ public:
         ASSERT_TRUE(robot::WaitFor([&] { return pings.load() > before; }));
     }
 
+    // Waits until what the handled messages asked to redraw is on the screen:
+    // the update they posted comes before a second ping, and the window
+    // presents it before it lets go of its lock.
+    void SettleDrawing() {
+        Settle();
+        Settle();
+        ASSERT_TRUE(Lock());
+        Unlock();
+    }
+
     BView* background;
     std::atomic<int32> pings = 0;
 

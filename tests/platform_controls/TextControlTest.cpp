@@ -140,7 +140,7 @@ TEST(TextControlTest, TextWiderThanTheFieldScrollsToKeepTheCaretInView) {
     robot.Click(on_screen(f.field, BPoint(20, 5)));
     robot.TypeText("the quick brown fox jumps over the lazy dog and keeps on running");
     robot.TypeText("W");
-    f.window->Settle();
+    f.window->SettleDrawing();
 
     // The last letter typed is drawn inside the field: a dark pixel near its
     // right end, where the text's start would be without scrolling.
