@@ -27,10 +27,13 @@ function(vu_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}"
-               ENVIRONMENT "VU_DRIVER=headless;VU_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+  # Tests run on the headless screen and leave pictures in test-output/.
+  target_compile_definitions(${name} PRIVATE VU_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+  set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT VU_DRIVER=headless)
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()
 
 function(vu_tool name)

@@ -16,7 +16,9 @@ struct rgb_color {
     constexpr bool operator!=(const rgb_color& o) const { return !(*this == o); }
 };
 
-constexpr rgb_color make_color(uint8 r, uint8 g, uint8 b, uint8 a = 255) { return {r, g, b, a}; }
+constexpr rgb_color make_color(uint8 r, uint8 g, uint8 b, uint8 a = 255) {
+    return {r, g, b, a};
+}
 
 // A view colour that means "never erase before drawing"; drawn as a colour it
 // is this magic value.

@@ -10,9 +10,13 @@
 #include "storage/Path.h"
 #include "storage/PathUtil.h"
 
-BDirectory::BDirectory(const char* path) { SetTo(path); }
+BDirectory::BDirectory(const char* path) {
+    SetTo(path);
+}
 
-BDirectory::BDirectory(const BEntry* entry) { SetTo(entry); }
+BDirectory::BDirectory(const BEntry* entry) {
+    SetTo(entry);
+}
 
 status_t BDirectory::SetTo(const char* path) {
     Unset();

@@ -19,13 +19,17 @@ bool entry_ref::operator==(const entry_ref& other) const {
     return path == other.path && name == other.name;
 }
 
-BEntry::BEntry(const char* path, bool traverse) { SetTo(path, traverse); }
+BEntry::BEntry(const char* path, bool traverse) {
+    SetTo(path, traverse);
+}
 
 BEntry::BEntry(const BDirectory* dir, const char* path, bool traverse) {
     SetTo(dir, path, traverse);
 }
 
-BEntry::BEntry(const entry_ref* ref, bool traverse) { SetTo(ref, traverse); }
+BEntry::BEntry(const entry_ref* ref, bool traverse) {
+    SetTo(ref, traverse);
+}
 
 status_t BEntry::SetTo(const char* path, bool traverse) {
     Unset();

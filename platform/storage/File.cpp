@@ -9,11 +9,17 @@
 #include "storage/Entry.h"
 #include "storage/Path.h"
 
-BFile::BFile(const BEntry* entry, uint32 openMode) { SetTo(entry, openMode); }
+BFile::BFile(const BEntry* entry, uint32 openMode) {
+    SetTo(entry, openMode);
+}
 
-BFile::BFile(const char* path, uint32 openMode) { SetTo(path, openMode); }
+BFile::BFile(const char* path, uint32 openMode) {
+    SetTo(path, openMode);
+}
 
-BFile::~BFile() { Unset(); }
+BFile::~BFile() {
+    Unset();
+}
 
 status_t BFile::SetTo(const BEntry* entry, uint32 openMode) {
     BPath path;
@@ -166,6 +172,10 @@ status_t BFile::SetSize(off_t size) {
     return ftruncate(fFd, size) == 0 ? B_OK : status_from_errno(errno);
 }
 
-bool BFile::IsReadable() const { return fFd >= 0 && (fMode & 0x3) != B_WRITE_ONLY; }
+bool BFile::IsReadable() const {
+    return fFd >= 0 && (fMode & 0x3) != B_WRITE_ONLY;
+}
 
-bool BFile::IsWritable() const { return fFd >= 0 && (fMode & 0x3) != B_READ_ONLY; }
+bool BFile::IsWritable() const {
+    return fFd >= 0 && (fMode & 0x3) != B_READ_ONLY;
+}

@@ -8,9 +8,13 @@
 #include "storage/Entry.h"
 #include "storage/PathUtil.h"
 
-BPath::BPath(const char* path, const char* leaf, bool normalize) { SetTo(path, leaf, normalize); }
+BPath::BPath(const char* path, const char* leaf, bool normalize) {
+    SetTo(path, leaf, normalize);
+}
 
-BPath::BPath(const BEntry* entry) { SetTo(entry); }
+BPath::BPath(const BEntry* entry) {
+    SetTo(entry);
+}
 
 status_t BPath::SetTo(const char* path, const char* leaf, bool normalize) {
     Unset();

@@ -61,7 +61,9 @@ BString& BString::operator<<(uint64 value) {
     return *this;
 }
 
-BString& BString::operator<<(float value) { return *this << double(value); }
+BString& BString::operator<<(float value) {
+    return *this << double(value);
+}
 
 BString& BString::operator<<(double value) {
     char buffer[64];

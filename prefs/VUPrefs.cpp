@@ -1,0 +1,173 @@
+#include "prefs/VUPrefs.h"
+
+#include <cstdio>
+
+#include "prefs/SettingsCodec.h"
+#include "storage/Path.h"
+#include "support/Relaxed.h"
+
+namespace {
+
+class FileSource : public SettingsSource {
+public:
+    explicit FileSource(BFile& file) : fFile(file) {}
+    ssize_t Read(void* buffer, size_t size) override { return fFile.Read(buffer, size); }
+
+private:
+    BFile& fFile;
+};
+
+class FileSink : public SettingsSink {
+public:
+    explicit FileSink(BFile& file) : fFile(file) {}
+    ssize_t Write(const void* buffer, size_t size) override { return fFile.Write(buffer, size); }
+
+private:
+    BFile& fFile;
+};
+
+std::string path_of(const BEntry& entry) {
+    BPath path;
+    if (entry.InitCheck() != B_OK || entry.GetPath(&path) != B_OK) {
+        return std::string();
+    }
+    return path.Path();
+}
+
+}  // namespace
+
+VUPrefs::VUPrefs(BEntry settings) {
+    SetDefaults();
+    front_entry.SetTo("", false);
+    back_entry.SetTo("", false);
+    back_changed = false;
+    front_changed = false;
+
+    if (settings_file.SetTo(&settings, B_READ_WRITE | B_CREATE_FILE) != B_OK) {
+        return;
+    }
+    SettingsRecord record = Snapshot();
+    FileSource source(settings_file);
+    SettingsLoad load = ReadSettings(source, record);
+    if (load == SettingsLoad::kEmpty || load == SettingsLoad::kForeign) {
+        return;
+    }
+    Apply(record);
+    // Stored paths are followed through symbolic links; an empty text leaves
+    // the entry naming nothing.
+    back_entry.SetTo(record.back_path.c_str(), true);
+    front_entry.SetTo(record.front_path.c_str(), true);
+}
+
+VUPrefs::~VUPrefs() {
+    // The preferences window, when one is open, quits with the record; it is
+    // not asked, so prefs_left and prefs_top keep their last values.
+    settings_file.Unset();
+}
+
+void VUPrefs::SetDefaults() {
+    relaxed_store(window_left, 50.0f);
+    relaxed_store(window_top, 50.0f);
+    relaxed_store(prefs_left, 100.0f);
+    relaxed_store(prefs_top, 100.0f);
+    relaxed_store(rise_rate, 0.54f);
+    relaxed_store(fall_rate, 0.54f);
+    relaxed_store(redraw_interval, 3);
+    relaxed_store(damping, 10);
+    relaxed_store(gain, 1.0f);
+    relaxed_store(lock_rates, true);
+    relaxed_store(front_changed, true);
+    relaxed_store(back_changed, true);
+    relaxed_store(default_front, true);
+    relaxed_store(default_back, true);
+    relaxed_store(white_transparent, true);
+    relaxed_store(needle_red, 0);
+    relaxed_store(needle_green, 0);
+    relaxed_store(needle_blue, 0);
+}
+
+SettingsRecord VUPrefs::Snapshot() const {
+    SettingsRecord r;
+    r.window_left = relaxed_load(window_left);
+    r.window_top = relaxed_load(window_top);
+    r.prefs_left = relaxed_load(prefs_left);
+    r.prefs_top = relaxed_load(prefs_top);
+    r.rise_rate = relaxed_load(rise_rate);
+    r.fall_rate = relaxed_load(fall_rate);
+    r.redraw_interval = relaxed_load(redraw_interval);
+    r.lock_rates = relaxed_load(lock_rates);
+    r.default_front = relaxed_load(default_front);
+    r.default_back = relaxed_load(default_back);
+    r.white_transparent = relaxed_load(white_transparent);
+    r.back_path = path_of(BackEntry());
+    r.front_path = path_of(FrontEntry());
+    r.damping = relaxed_load(damping);
+    r.gain = relaxed_load(gain);
+    r.needle_red = relaxed_load(needle_red);
+    r.needle_green = relaxed_load(needle_green);
+    r.needle_blue = relaxed_load(needle_blue);
+    return r;
+}
+
+void VUPrefs::Apply(const SettingsRecord& r) {
+    relaxed_store(window_left, r.window_left);
+    relaxed_store(window_top, r.window_top);
+    relaxed_store(prefs_left, r.prefs_left);
+    relaxed_store(prefs_top, r.prefs_top);
+    relaxed_store(rise_rate, r.rise_rate);
+    relaxed_store(fall_rate, r.fall_rate);
+    relaxed_store(redraw_interval, r.redraw_interval);
+    relaxed_store(lock_rates, r.lock_rates);
+    relaxed_store(default_front, r.default_front);
+    relaxed_store(default_back, r.default_back);
+    relaxed_store(white_transparent, r.white_transparent);
+    relaxed_store(damping, r.damping);
+    relaxed_store(gain, r.gain);
+    relaxed_store(needle_red, r.needle_red);
+    relaxed_store(needle_green, r.needle_green);
+    relaxed_store(needle_blue, r.needle_blue);
+}
+
+void VUPrefs::Save() {
+    if (!settings_file.IsWritable()) {
+        return;
+    }
+    settings_file.Seek(0, SEEK_SET);
+    FileSink sink(settings_file);
+    WriteSettings(sink, Snapshot());
+}
+
+void VUPrefs::SetBackBitmapName(const char* name) {
+    BEntry candidate(name, false);
+    std::lock_guard<std::mutex> hold(entry_lock);
+    if (candidate != back_entry) {
+        back_entry.SetTo(name, false);
+        relaxed_store(back_changed, true);
+    }
+}
+
+void VUPrefs::SetFrontBitmapName(const char* name) {
+    BEntry candidate(name, false);
+    std::lock_guard<std::mutex> hold(entry_lock);
+    if (candidate != front_entry) {
+        front_entry.SetTo(name, false);
+        relaxed_store(front_changed, true);
+    }
+}
+
+BEntry VUPrefs::BackEntry() const {
+    std::lock_guard<std::mutex> hold(entry_lock);
+    return back_entry;
+}
+
+BEntry VUPrefs::FrontEntry() const {
+    std::lock_guard<std::mutex> hold(entry_lock);
+    return front_entry;
+}
+
+void VUPrefs::ShowWindow() {
+    // The preferences window is not part of this build yet: nothing opens.
+    std::lock_guard<std::mutex> hold(window_lock);
+}
+
+void VUPrefs::RefreshWindow() {}

@@ -1,0 +1,75 @@
+// VUPrefs: the add-on's one preferences record. Its fields are public: the
+// level detector and the needle ballistics read them on the player's audio
+// thread, the meter drawing on the meter window's thread, and the preferences
+// window writes them on its own thread, all without a lock. Cross-thread
+// accesses of the plain fields go through relaxed_load/relaxed_store
+// (support/Relaxed.h); the two image entries are guarded by entry_lock.
+#pragma once
+
+#include <mutex>
+
+#include "storage/Entry.h"
+#include "storage/File.h"
+#include "support/SupportDefs.h"
+
+class VUPrefsWindow;
+struct SettingsRecord;
+
+class VUPrefs {
+public:
+    // Opens (creating, never truncating) the settings file at the entry and
+    // loads it over the defaults. The file stays open for the record's life.
+    explicit VUPrefs(BEntry settings);
+    ~VUPrefs();
+
+    VUPrefs(const VUPrefs&) = delete;
+    VUPrefs& operator=(const VUPrefs&) = delete;
+
+    void SetDefaults();
+    // Writes the record over the start of the file; silent on failure.
+    void Save();
+    void SetBackBitmapName(const char* name);
+    void SetFrontBitmapName(const char* name);
+    void ShowWindow();
+    void RefreshWindow();
+
+    // Copies of the image entries, taken under entry_lock, for the image
+    // loading on the meter window's thread.
+    BEntry BackEntry() const;
+    BEntry FrontEntry() const;
+
+    BFile settings_file;
+    VUPrefsWindow* prefs_window = nullptr;
+    bool window_showing = false;
+    float window_left;
+    float window_top;
+    float prefs_left;
+    float prefs_top;
+    float rise_rate;
+    float fall_rate;
+    int32 redraw_interval;
+    int32 damping;
+    float gain;
+    bool lock_rates;
+    bool front_changed;
+    bool back_changed;
+    bool default_front;
+    bool default_back;
+    bool white_transparent;
+    uint8 needle_red;
+    uint8 needle_green;
+    uint8 needle_blue;
+    BEntry front_entry;
+    BEntry back_entry;
+
+    // Guards front_entry and back_entry, which the preferences window's thread
+    // changes while the meter window's thread reads them.
+    mutable std::mutex entry_lock;
+    // Serialises ShowWindow, which the player's thread and the meter window's
+    // thread can both reach.
+    std::mutex window_lock;
+
+private:
+    SettingsRecord Snapshot() const;
+    void Apply(const SettingsRecord& record);
+};
