@@ -11,6 +11,7 @@
 
 #include <vector>
 
+#include "app/Messenger.h"
 #include "interface/View.h"
 
 class BMenuItem;
