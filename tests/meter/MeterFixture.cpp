@@ -57,8 +57,8 @@ void write_png(const std::string& path, int width, int height,
         }
     }
     // 0xAARRGGBB words: SDL's ARGB8888 on a little-endian machine.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        words.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(words.data(), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
     ASSERT_NE(surface, nullptr);
     EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0);
     SDL_FreeSurface(surface);
