@@ -61,6 +61,7 @@ protected:
             host_looper->Quit();
         }
         VUPrefs::show_window_hook.store(nullptr);
+        platform_clock::UseRealClock();
     }
     std::optional<robot::WindowInfo> OpenMeter() {
         EXPECT_TRUE(plugin->Init());
@@ -102,13 +103,19 @@ TEST_F(MeterAsUser, InitOpensTheMeterWhereItWasLeftAndADragMovesItExactly) {
     robot.MoveTo(BPoint(700, 500));  // the drag follows outside the window
     robot.MoveTo(BPoint(110, 95));
     robot.Release();
-    ASSERT_TRUE(
+    EXPECT_TRUE(
         WaitFor([&] { return robot.FindWindow("METER")->frame.LeftTop() == BPoint(60, 45); }));
-    ASSERT_TRUE(plugin->plugin_window->Lock());
-    EXPECT_EQ(plugin->plugin_window->meter_origin, BPoint(60, 45));
-    EXPECT_FALSE(View()->dragging);
+    // The window hears of the move through its own hook, on its thread.
+    VUMeter* window = plugin->plugin_window;
+    ASSERT_TRUE(WaitFor([&] {
+        window->Lock();
+        const bool moved = window->meter_origin == BPoint(60, 45) && !View()->dragging;
+        window->Unlock();
+        return moved;
+    }));
+    ASSERT_TRUE(window->Lock());
     EXPECT_EQ(View()->EventMask(), 0u) << "the mask before the drag is back";
-    plugin->plugin_window->Unlock();
+    window->Unlock();
 
     plugin->Cleanup();
     EXPECT_FALSE(robot.FindWindow("METER"));
@@ -159,7 +166,11 @@ TEST_F(MeterAsUser, CtrlPOpensThePreferencesAndCtrlXAsksThePlayerToClose) {
     EXPECT_FALSE(robot.FindWindow("VUMenu")) << "no menu opened for the keys";
     EXPECT_TRUE(robot.FindWindow("METER"));
 
-    plugin->host_handler = nullptr;  // no handler: nothing is sent
+    // No handler: nothing is sent. (CloseRequested reads it on the window's
+    // thread with the window locked.)
+    ASSERT_TRUE(plugin->plugin_window->Lock());
+    plugin->host_handler = nullptr;
+    plugin->plugin_window->Unlock();
     robot.TypeKey('x', B_COMMAND_KEY);
     robot.TypeKey('p', B_COMMAND_KEY);
     ASSERT_TRUE(WaitFor([&] { return show_window_calls.load() == 2; }));
@@ -173,9 +184,11 @@ TEST_F(MeterAsUser, ATertiaryPressDoesNothing) {
     robot.Press(BPoint(100, 100), B_TERTIARY_MOUSE_BUTTON);
     robot.MoveTo(BPoint(130, 120));
     robot.Release(B_TERTIARY_MOUSE_BUTTON);
-    // A primary click afterwards is seen, so the tertiary one was handled.
-    robot.Click(BPoint(130, 120));
     ASSERT_TRUE(WaitFor([&] { return robot.FindWindow("METER")->active; }));
+    // The window handles its messages in order: once the shortcut typed
+    // after the release is seen, the press and release were handled too.
+    robot.TypeKey('p', B_COMMAND_KEY);
+    ASSERT_TRUE(WaitFor([&] { return show_window_calls.load() == 1; }));
     ASSERT_TRUE(plugin->plugin_window->Lock());
     EXPECT_FALSE(View()->dragging);
     plugin->plugin_window->Unlock();
@@ -271,6 +284,7 @@ TEST_F(MeterAsUser, AboutAndTheMemoryAlertShowTheirTexts) {
 }
 
 TEST_F(MeterAsUser, TheComposedMeterIsSavedAsAPicture) {
+    platform_clock::UseManualClock(5'000'000'000);  // no idle pulse lets the needles fall
     ASSERT_TRUE(OpenMeter());
     const float positions[][2] = {{0.3f, 0.8f}, {0.05f, 1.0f}};
     int shot = 0;
@@ -294,6 +308,8 @@ TEST_F(MeterAsUser, TheComposedMeterIsSavedAsAPicture) {
         std::filesystem::create_directories(VU_TEST_OUTPUT_DIR);
         EXPECT_FALSE(robot::Robot::Save(meter, path).empty());
     }
+    plugin->Cleanup();
+    platform_clock::UseRealClock();
 }
 
 }  // namespace
