@@ -36,8 +36,12 @@ protected:
     MeterWindow meter;
 };
 
+// The counting tests hold the window's lock, as if its thread were idle: a
+// busy window thread makes the audio path skip frames (see the renderer's
+// lock-order test), which is right but would blur the count.
 TEST_F(BallisticsView, AFrameIsDrawnOnEveryRedrawIntervalthBlock) {
     meter.Open();
+    ASSERT_TRUE(meter.window->Lock());
     for (int32 interval : {1, 3, 5}) {
         SCOPED_TRACE(interval);
         relaxed_store(meter.prefs->redraw_interval, interval);
@@ -48,10 +52,12 @@ TEST_F(BallisticsView, AFrameIsDrawnOnEveryRedrawIntervalthBlock) {
             EXPECT_EQ(Frames() - before, block / interval) << "after block " << block;
         }
     }
+    meter.window->Unlock();
 }
 
 TEST_F(BallisticsView, NoFrameWhileInvisibleYetTheCountStillReturnsToZero) {
     meter.Open();
+    ASSERT_TRUE(meter.window->Lock());
     relaxed_store(meter.prefs->redraw_interval, 3);
     const int64 before = Frames();
     for (int block = 1; block <= 7; ++block) {
@@ -62,6 +68,7 @@ TEST_F(BallisticsView, NoFrameWhileInvisibleYetTheCountStillReturnsToZero) {
     meter.view->NeedleValues(0.5f, 0.5f, true);
     meter.view->NeedleValues(0.5f, 0.5f, true);
     EXPECT_EQ(Frames(), before + 1) << "the third block of the next round draws";
+    meter.window->Unlock();
 }
 
 TEST_F(BallisticsView, NeedlesMoveByTheRatesTimesTheClockNeverPastTheTarget) {

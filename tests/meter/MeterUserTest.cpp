@@ -203,10 +203,13 @@ TEST_F(MeterAsUser, AnotherWorkspaceStopsDrawingOnTheAudioPathAndComingBackResum
     VUMeter* window = plugin->plugin_window;
     relaxed_store(plugin->plugin_prefs->redraw_interval, 3);
     auto frames_for_six_blocks = [&] {
+        // Held so that a busy window thread cannot make a frame skip.
+        window->Lock();
         const int64 before = View()->frames_shown.load();
         for (int block = 0; block < 6; ++block) {
             EXPECT_TRUE(Render());
         }
+        window->Unlock();
         return View()->frames_shown.load() - before;
     };
     ballistics().redraw_count.store(0);

@@ -2,6 +2,9 @@
 // frame on the screen, and a frame skipped while the drawing lock is busy.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "drawing/DialImages.h"
 #include "tests/meter/MeterFixture.h"
 
@@ -39,10 +42,13 @@ protected:
         meter.window->Unlock();
     }
 
-    // Composes a frame on this thread, as the audio thread does.
+    // Composes a frame on this thread, as the audio thread does (holding the
+    // window, so that a busy window thread cannot make it skip).
     server::Image Frame() {
         const int64 before = meter.view->frames_shown.load();
+        meter.window->Lock();
         meter.view->DrawVU();
+        meter.window->Unlock();
         EXPECT_EQ(meter.view->frames_shown.load(), before + 1);
         return robot.WindowPixels("METER");
     }
@@ -94,6 +100,32 @@ TEST_F(Renderer, AFrameThatFindsTheDrawingLockBusyIsSkipped) {
     EXPECT_EQ(robot.WindowPixels("METER").pixels, shown.pixels) << "the screen is unchanged";
     drawing_lock().Unlock();
     EXPECT_NE(Frame().pixels, shown.pixels) << "the next call draws normally";
+}
+
+TEST_F(Renderer, TheAudioPathSkipsAFrameRatherThanWaitForABusyWindow) {
+    ASSERT_TRUE(meter.window->Lock());  // the window's thread busy, e.g. in a reload
+    const int64 before = meter.view->frames_shown.load();
+    std::thread audio([&] { meter.view->DrawVU(); });
+    audio.join();  // returns after a bounded wait
+    EXPECT_EQ(meter.view->frames_shown.load(), before);
+    ASSERT_TRUE(drawing_lock().TryLock()) << "the skipped frame released the drawing lock";
+    drawing_lock().Unlock();
+
+    // A reload waiting for the drawing lock with the window held, while the
+    // audio thread draws as fast as it can: neither waits on the other.
+    std::atomic<bool> stop{false};
+    std::thread player([&] {
+        while (!stop.load()) {
+            meter.view->DrawVU();
+        }
+    });
+    for (int reload = 0; reload < 20; ++reload) {
+        meter.view->SetUpBitmaps(true, true);
+    }
+    meter.window->Unlock();
+    ASSERT_TRUE(robot::WaitFor([&] { return meter.view->frames_shown.load() > before; }));
+    stop.store(true);
+    player.join();
 }
 
 TEST(RendererAlone, AViewNotAttachedDrawsNothing) {
