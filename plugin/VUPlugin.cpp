@@ -1,8 +1,31 @@
 #include "plugin/VUPlugin.h"
 
+#include <new>
+#include <thread>
+
+#include "app/Handler.h"
+#include "app/Looper.h"
+#include "app/Message.h"
+#include "drawing/MeterAlert.h"
+#include "engine/VUMeter.h"
 #include "prefs/VUPrefs.h"
 #include "storage/Directory.h"
 #include "storage/Entry.h"
+#include "support/Relaxed.h"
+
+namespace {
+
+constexpr const char* ABOUT_TEXT =
+    "VU Meter\n\n"
+    "A stereo VU meter with two needles.\n\n"
+    "Drag the meter to move it. Right-click it for Preferences (Ctrl+P) and "
+    "Close (Ctrl+X).";
+
+std::atomic_ref<VUMeter*> window_ref(VUMeter*& field) {
+    return std::atomic_ref<VUMeter*>(field);
+}
+
+}  // namespace
 
 VUPlugin::VUPlugin(PluginConstructorStruct* info) {
     name = "Meter";
@@ -16,23 +39,57 @@ VUPlugin::VUPlugin(PluginConstructorStruct* info) {
 }
 
 VUPlugin::~VUPlugin() {
+    Cleanup();
     delete plugin_prefs;
     plugin_prefs = nullptr;
 }
 
 bool VUPlugin::Init() {
-    // The meter window arrives with the meter itself; until then there is
-    // nothing to open.
-    return false;
+    if (!plugin_prefs) {
+        show_meter_alert("", MEMORY_ALERT_TEXT, B_STOP_ALERT);
+        return false;
+    }
+    if (window_ref(plugin_window).load(std::memory_order_acquire)) {
+        return true;  // one meter at a time: keep the open window
+    }
+    const BPoint origin(relaxed_load(plugin_prefs->window_left),
+                        relaxed_load(plugin_prefs->window_top));
+    auto* window = new (std::nothrow) VUMeter(origin, this, plugin_prefs);
+    if (!window) {
+        show_meter_alert("ERROR", MEMORY_ALERT_TEXT, B_STOP_ALERT);
+        return false;
+    }
+    window->Show();
+    // Release: a Render that sees the window sees it fully built.
+    window_ref(plugin_window).store(window, std::memory_order_release);
+    return true;
 }
 
 void VUPlugin::Cleanup() {
-    if (!plugin_window) {
+    // Unpublish first, then wait for every Render that may still use the
+    // window. seq_cst on both sides: Render's increment and load and this
+    // exchange and load cannot pass each other, so either Render sees null
+    // or this loop sees it in flight.
+    VUMeter* window = window_ref(plugin_window).exchange(nullptr, std::memory_order_seq_cst);
+    if (!window) {
         return;
     }
+    while (render_in_flight.load(std::memory_order_seq_cst) != 0) {
+        std::this_thread::yield();
+    }
+    window->Lock();
+    if (plugin_prefs) {
+        relaxed_store(plugin_prefs->window_left, window->meter_origin.x);
+        relaxed_store(plugin_prefs->window_top, window->meter_origin.y);
+        plugin_prefs->Save();
+    }
+    window->Quit();  // ends the window's thread and deletes the window
 }
 
-bool VUPlugin::About(bool /*quiet*/) {
+bool VUPlugin::About(bool quiet) {
+    if (!quiet) {
+        show_meter_alert("About", ABOUT_TEXT, B_INFO_ALERT);
+    }
     return true;
 }
 
@@ -50,10 +107,29 @@ uint32 VUPlugin::GetFlags() {
 void VUPlugin::SongInfo(const SongInfoStruct*) {}
 
 bool VUPlugin::Render(const VisAudioInfoStruct* info) {
-    if (!plugin_window || !info || !info->samples) {
+    if (!info || !info->samples || !plugin_prefs) {
         return false;
     }
-    return false;
+    render_in_flight.fetch_add(1, std::memory_order_seq_cst);
+    VUMeter* window = window_ref(plugin_window).load(std::memory_order_seq_cst);
+    if (window) {
+        window->NewData(info->samples, RENDER_BLOCK_FRAMES);
+    }
+    render_in_flight.fetch_sub(1, std::memory_order_release);
+    return window != nullptr;
 }
 
-void VUPlugin::CloseRequested() {}
+void VUPlugin::CloseRequested() {
+    VUMeter* window = window_ref(plugin_window).load(std::memory_order_acquire);
+    if (plugin_prefs && window) {
+        relaxed_store(plugin_prefs->window_left, window->meter_origin.x);
+        relaxed_store(plugin_prefs->window_top, window->meter_origin.y);
+    }
+    BMessage request(CLOSE_REQUEST_MSG);
+    request.AddPointer(CLOSE_REQUEST_OBJECT, this);
+    if (host_handler) {
+        if (BLooper* looper = host_handler->Looper()) {
+            looper->PostMessage(&request, host_handler, nullptr);
+        }
+    }
+}

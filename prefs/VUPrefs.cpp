@@ -165,9 +165,19 @@ BEntry VUPrefs::FrontEntry() const {
     return front_entry;
 }
 
+std::atomic<VUPrefs::WindowHook> VUPrefs::show_window_hook{nullptr};
+std::atomic<VUPrefs::WindowHook> VUPrefs::refresh_window_hook{nullptr};
+
 void VUPrefs::ShowWindow() {
+    if (WindowHook hook = show_window_hook.load(std::memory_order_acquire)) {
+        hook(this);
+    }
     // The preferences window is not part of this build yet: nothing opens.
     std::lock_guard<std::mutex> hold(window_lock);
 }
 
-void VUPrefs::RefreshWindow() {}
+void VUPrefs::RefreshWindow() {
+    if (WindowHook hook = refresh_window_hook.load(std::memory_order_acquire)) {
+        hook(this);
+    }
+}

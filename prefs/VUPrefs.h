@@ -6,6 +6,7 @@
 // (support/Relaxed.h); the two image entries are guarded by entry_lock.
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 #include "storage/Entry.h"
@@ -30,8 +31,17 @@ public:
     void Save();
     void SetBackBitmapName(const char* name);
     void SetFrontBitmapName(const char* name);
+    // Opens the preferences window unless it is open. Reached from the
+    // player's thread (Prefs) and the meter window's thread (menu, Ctrl+P).
     void ShowWindow();
     void RefreshWindow();
+
+    // Tests watch ShowWindow and RefreshWindow through these: when set, each
+    // call is reported to the hook (on the calling thread) before it does
+    // its work.
+    using WindowHook = void (*)(VUPrefs* prefs);
+    static std::atomic<WindowHook> show_window_hook;
+    static std::atomic<WindowHook> refresh_window_hook;
 
     // Copies of the image entries, taken under entry_lock, for the image
     // loading on the meter window's thread.

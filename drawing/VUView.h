@@ -1,0 +1,84 @@
+// VUView: the meter window's only view, covering its whole 300 by 100
+// pixels. It holds the needle state and moves the needles (ballistics), owns
+// the two dial images and the offscreen frame the renderer composes in,
+// shows frames, and carries the user's interaction: the context menu
+// "VUMenu" ("Preferences", "Close"), the same two commands as Command+P and
+// Command+X, and moving the borderless window by dragging it.
+//
+// Threads:
+// - Constructor and AttachedToWindow: the thread that builds the meter window
+//   (the player's, in Init), before the window is shown.
+// - Every hook (Draw, the mouse, Pulse): the window's thread, window locked.
+// - NeedleValues (and the CalcNeedles and DrawVU it calls): the player's
+//   audio thread, without the window's lock.
+// The needle fields and blocks_since_pulse are touched by both threads
+// without a lock: every access goes through std::atomic_ref (relaxed).
+// The images, offscreen and offscreen_view are guarded by the add-on-wide
+// drawing lock (drawing/DrawingLock.h); the lock order is in VUViewDraw.cpp.
+//
+// Files: VUView.cpp (construction, menu, mouse), VUViewBallistics.cpp
+// (NeedleValues, CalcNeedles, Pulse), VUViewDraw.cpp (DrawVU),
+// VUViewBitmaps.cpp (SetUpBitmaps).
+#pragma once
+
+#include <atomic>
+
+#include "interface/View.h"
+
+class BBitmap;
+class BPopUpMenu;
+class VUMeter;
+class VUPrefs;
+
+class VUView : public BView {
+public:
+    explicit VUView(BRect frame);
+    ~VUView() override;
+
+    void AttachedToWindow() override;
+    // Draws the whole frame whatever the update rectangle.
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseUp(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void Pulse() override;
+
+    // Reloads the foreground (front) and/or the background (back) under the
+    // drawing lock, with the built-in images as fall-backs, and creates the
+    // offscreen frame on the first call. Clears both change flags.
+    void SetUpBitmaps(bool front, bool back);
+    // Composes one frame from the needle positions and shows it. Window
+    // thread or audio thread; skips the frame when a lock is not free.
+    void DrawVU();
+    // One ballistics step on the platform clock.
+    void CalcNeedles();
+    // Draws one needle line into the offscreen frame in the record's live
+    // needle colour (drawing lock held).
+    void smooth_line(uint32* pixels, int32 x0, int32 y0, int32 x1, int32 y1);
+    // Audio thread, once a block: the two levels and whether the window is
+    // on the active workspace.
+    void NeedleValues(float left, float right, bool visible);
+
+    // The record, through the window; null before the view is attached.
+    VUPrefs* Prefs() const;
+
+    float left_pos = 0;
+    float right_pos = 0;
+    float left_target = 0;
+    float right_target = 0;
+    int32 blocks_since_pulse = 0;
+    BBitmap* back_bitmap = nullptr;
+    BBitmap* front_bitmap = nullptr;
+    BBitmap* offscreen = nullptr;
+    BView* offscreen_view = nullptr;
+    VUMeter* meter_window = nullptr;
+    bool dragging = false;
+    BPoint drag_point;
+    BPopUpMenu* popup_menu = nullptr;
+    bool first_setup = true;
+    uint32 saved_event_mask = 0;
+
+    // Frames this view has put on the screen (DrawVU completed), for tests
+    // and the benchmark; any thread may read it.
+    std::atomic<int64> frames_shown{0};
+};

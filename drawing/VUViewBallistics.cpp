@@ -1,0 +1,75 @@
+// VUView: the needle ballistics. NeedleValues runs on the player's audio
+// thread for every block, Pulse on the window's thread at the pulse rate;
+// both step the needles through CalcNeedles. The needle fields and
+// blocks_since_pulse are shared by the two threads without a lock, so each
+// access is a relaxed std::atomic_ref operation: a step may read a target
+// that the other thread has just replaced, which only changes where the
+// needle heads, never tears a value.
+#include <atomic>
+
+#include "drawing/VUView.h"
+#include "engine/Ballistics.h"
+#include "kernel/OS.h"
+#include "prefs/VUPrefs.h"
+#include "support/Relaxed.h"
+
+namespace {
+
+// Used before the view has a record (not attached yet).
+constexpr float FALLBACK_RATE = 0.54f;
+constexpr int32 FALLBACK_REDRAW_INTERVAL = 3;
+
+}  // namespace
+
+void VUView::NeedleValues(float left, float right, bool visible) {
+    relaxed_store(left_target, left);
+    relaxed_store(right_target, right);
+    CalcNeedles();
+    std::atomic_ref<int32>(blocks_since_pulse).fetch_add(1, std::memory_order_relaxed);
+
+    VUPrefs* prefs = Prefs();
+    const int32 interval = prefs ? relaxed_load(prefs->redraw_interval) : FALLBACK_REDRAW_INTERVAL;
+    if (ballistics().CountBlock(interval, visible)) {
+        DrawVU();
+    }
+}
+
+void VUView::CalcNeedles() {
+    const double dt = ballistics().ClockStep(real_time_clock_usecs());
+    VUPrefs* prefs = Prefs();
+    const float rise = prefs ? relaxed_load(prefs->rise_rate) : FALLBACK_RATE;
+    const float fall = prefs ? relaxed_load(prefs->fall_rate) : FALLBACK_RATE;
+    const NeedleSpeeds speeds = needle_speeds(dt, rise, fall);
+
+    struct Needle {
+        float* position;
+        float* target;
+    };
+    const Needle needles[] = {{&left_pos, &left_target}, {&right_pos, &right_target}};
+    for (const Needle& needle : needles) {
+        const float moved =
+            step_needle(relaxed_load(*needle.position), relaxed_load(*needle.target), speeds);
+        relaxed_store(*needle.position, moved);
+    }
+}
+
+void VUView::Pulse() {
+    const int32 blocks =
+        std::atomic_ref<int32>(blocks_since_pulse).exchange(0, std::memory_order_relaxed);
+    const bool falling = ballistics().CountPulse(blocks);
+
+    if (VUPrefs* prefs = Prefs()) {
+        const bool front = relaxed_load(prefs->front_changed);
+        const bool back = relaxed_load(prefs->back_changed);
+        if (front || back) {
+            SetUpBitmaps(front, back);
+        }
+    }
+
+    if (falling) {
+        relaxed_store(left_target, 0.0f);
+        relaxed_store(right_target, 0.0f);
+        CalcNeedles();
+        DrawVU();
+    }
+}

@@ -1,0 +1,318 @@
+// The meter as a user and the player meet it, on the headless screen: the
+// plug-in opens the window, the robot drags it, opens its menu, types its
+// shortcuts and switches workspaces; the player renders and cleans up.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "app/Handler.h"
+#include "app/Looper.h"
+#include "app/Message.h"
+#include "interface/MenuItem.h"
+#include "interface/PopUpMenu.h"
+#include "kernel/Clock.h"
+#include "plugin/VUPlugin.h"
+#include "tests/meter/MeterFixture.h"
+
+namespace {
+
+using namespace meter_test;
+using robot::WaitFor;
+
+// The player's side: a looper whose handler receives the close requests.
+class HostHandler : public BHandler {
+public:
+    void MessageReceived(BMessage* message) override {
+        if (message->what != CLOSE_REQUEST_MSG) {
+            return BHandler::MessageReceived(message);
+        }
+        void* object = nullptr;
+        message->FindPointer(CLOSE_REQUEST_OBJECT, &object);
+        last_object.store(object);
+        requests.fetch_add(1);
+    }
+    std::atomic<int> requests{0};
+    std::atomic<void*> last_object{nullptr};
+};
+
+std::atomic<int> show_window_calls{0};
+void count_show_window(VUPrefs*) {
+    show_window_calls.fetch_add(1);
+}
+
+class MeterAsUser : public testing::Test {
+protected:
+    void SetUp() override {
+        reset_addon_state();
+        show_window_calls.store(0);
+        VUPrefs::show_window_hook.store(count_show_window);
+        host_looper = new BLooper("host");
+        host_looper->AddHandler(&host);
+        host_looper->Run();
+        plugin = std::make_unique<VUPlugin>(&info);
+        plugin->host_handler = &host;
+    }
+    void TearDown() override {
+        plugin.reset();
+        if (host_looper->Lock()) {
+            host_looper->RemoveHandler(&host);
+            host_looper->Quit();
+        }
+        VUPrefs::show_window_hook.store(nullptr);
+        platform_clock::UseRealClock();
+    }
+    std::optional<robot::WindowInfo> OpenMeter() {
+        EXPECT_TRUE(plugin->Init());
+        return robot.WaitForWindow("METER");
+    }
+    VUView* View() const { return plugin->plugin_window->meter_view; }
+    bool Render(int16 amplitude = 8192) {
+        std::vector<int16> samples(2048, amplitude);
+        VisAudioInfoStruct block{sizeof(VisAudioInfoStruct), 2, 44100, 1024, 0, 0, samples.data()};
+        return plugin->Render(&block);
+    }
+    std::optional<robot::WindowInfo> OpenMenuAt(BPoint screen) {
+        robot.Click(screen, B_SECONDARY_MOUSE_BUTTON);
+        return robot.WaitForWindow("VUMenu");
+    }
+    void Choose(const robot::WindowInfo& menu, int32 index) {
+        BRect item = View()->popup_menu->ItemAt(index)->Frame();
+        robot.Click(menu.frame.LeftTop() + BPoint(item.left + 20, (item.top + item.bottom) / 2));
+        ASSERT_TRUE(WaitFor([&] { return !robot.FindWindow("VUMenu"); }));
+    }
+
+    robot::Robot robot;
+    TempDir dir;
+    PluginConstructorStruct info{0, dir.path().c_str()};
+    BLooper* host_looper = nullptr;
+    HostHandler host;
+    std::unique_ptr<VUPlugin> plugin;
+};
+
+TEST_F(MeterAsUser, InitOpensTheMeterWhereItWasLeftAndADragMovesItExactly) {
+    auto meter = OpenMeter();
+    ASSERT_TRUE(meter);
+    EXPECT_EQ(meter->frame, BRect(50, 50, 349, 149));
+    EXPECT_EQ(meter->look, B_NO_BORDER_WINDOW_LOOK);
+    EXPECT_TRUE(plugin->Init()) << "a second Init keeps the open window";
+    EXPECT_EQ(robot.Windows().size(), 1u);
+
+    robot.Press(BPoint(100, 100));
+    robot.MoveTo(BPoint(700, 500));  // the drag follows outside the window
+    robot.MoveTo(BPoint(110, 95));
+    robot.Release();
+    EXPECT_TRUE(
+        WaitFor([&] { return robot.FindWindow("METER")->frame.LeftTop() == BPoint(60, 45); }));
+    // The window hears of the move through its own hook, on its thread.
+    VUMeter* window = plugin->plugin_window;
+    ASSERT_TRUE(WaitFor([&] {
+        window->Lock();
+        const bool moved = window->meter_origin == BPoint(60, 45) && !View()->dragging;
+        window->Unlock();
+        return moved;
+    }));
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(View()->EventMask(), 0u) << "the mask before the drag is back";
+    window->Unlock();
+
+    plugin->Cleanup();
+    EXPECT_FALSE(robot.FindWindow("METER"));
+    EXPECT_FALSE(Render()) << "after Cleanup nothing is rendered";
+    plugin.reset();
+    VUPlugin again(&info);  // reads the settings file Cleanup wrote
+    EXPECT_EQ(relaxed_load(again.plugin_prefs->window_left), 60.0f);
+    EXPECT_EQ(relaxed_load(again.plugin_prefs->window_top), 45.0f);
+    ASSERT_TRUE(again.Init());
+    auto reopened = robot.WaitForWindow("METER");
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->frame, BRect(60, 45, 359, 144));
+    again.Cleanup();
+}
+
+TEST_F(MeterAsUser, TheMenuOpensAtThePointerAndItsItemsReachTheWindow) {
+    ASSERT_TRUE(OpenMeter());
+    auto menu = OpenMenuAt(BPoint(150, 90));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->frame.LeftTop(), BPoint(150, 90));
+    BPopUpMenu* popup = View()->popup_menu;
+    ASSERT_EQ(popup->CountItems(), 2);
+    EXPECT_STREQ(popup->ItemAt(0)->Label(), "Preferences");
+    EXPECT_EQ(popup->ItemAt(0)->ShortcutText(), "Ctrl+P");
+    EXPECT_STREQ(popup->ItemAt(1)->Label(), "Close");
+    EXPECT_EQ(popup->ItemAt(1)->ShortcutText(), "Ctrl+X");
+
+    Choose(*menu, 0);
+    ASSERT_TRUE(WaitFor([&] { return show_window_calls.load() == 1; }));
+
+    menu = OpenMenuAt(BPoint(120, 70));
+    ASSERT_TRUE(menu);
+    Choose(*menu, 1);
+    ASSERT_TRUE(WaitFor([&] { return host.requests.load() == 1; }));
+    EXPECT_EQ(host.last_object.load(), plugin.get());
+    EXPECT_TRUE(robot.FindWindow("METER")) << "open until the player cleans up";
+    plugin->Cleanup();
+    EXPECT_FALSE(robot.FindWindow("METER"));
+}
+
+TEST_F(MeterAsUser, CtrlPOpensThePreferencesAndCtrlXAsksThePlayerToClose) {
+    ASSERT_TRUE(OpenMeter());
+    ASSERT_TRUE(WaitFor([&] { return robot.FindWindow("METER")->active; }));
+    robot.TypeKey('p', B_COMMAND_KEY);
+    ASSERT_TRUE(WaitFor([&] { return show_window_calls.load() == 1; }));
+    robot.TypeKey('x', B_COMMAND_KEY);
+    ASSERT_TRUE(WaitFor([&] { return host.requests.load() == 1; }));
+    EXPECT_FALSE(robot.FindWindow("VUMenu")) << "no menu opened for the keys";
+    EXPECT_TRUE(robot.FindWindow("METER"));
+
+    // No handler: nothing is sent. (CloseRequested reads it on the window's
+    // thread with the window locked.)
+    ASSERT_TRUE(plugin->plugin_window->Lock());
+    plugin->host_handler = nullptr;
+    plugin->plugin_window->Unlock();
+    robot.TypeKey('x', B_COMMAND_KEY);
+    robot.TypeKey('p', B_COMMAND_KEY);
+    ASSERT_TRUE(WaitFor([&] { return show_window_calls.load() == 2; }));
+    EXPECT_EQ(host.requests.load(), 1);
+    EXPECT_TRUE(robot.FindWindow("METER"));
+}
+
+TEST_F(MeterAsUser, ATertiaryPressDoesNothing) {
+    auto meter = OpenMeter();
+    ASSERT_TRUE(meter);
+    robot.Press(BPoint(100, 100), B_TERTIARY_MOUSE_BUTTON);
+    robot.MoveTo(BPoint(130, 120));
+    robot.Release(B_TERTIARY_MOUSE_BUTTON);
+    ASSERT_TRUE(WaitFor([&] { return robot.FindWindow("METER")->active; }));
+    // The window handles its messages in order: once the shortcut typed
+    // after the release is seen, the press and release were handled too.
+    robot.TypeKey('p', B_COMMAND_KEY);
+    ASSERT_TRUE(WaitFor([&] { return show_window_calls.load() == 1; }));
+    ASSERT_TRUE(plugin->plugin_window->Lock());
+    EXPECT_FALSE(View()->dragging);
+    plugin->plugin_window->Unlock();
+    EXPECT_EQ(robot.FindWindow("METER")->frame, meter->frame);
+    EXPECT_FALSE(robot.FindWindow("VUMenu"));
+}
+
+TEST_F(MeterAsUser, AnotherWorkspaceStopsDrawingOnTheAudioPathAndComingBackResumesIt) {
+    platform_clock::UseManualClock(5'000'000'000);  // no pulses draw meanwhile
+    ASSERT_TRUE(OpenMeter());
+    ASSERT_TRUE(WaitFor([&] { return View()->frames_shown.load() > 0; }));
+    VUMeter* window = plugin->plugin_window;
+    relaxed_store(plugin->plugin_prefs->redraw_interval, 3);
+    auto frames_for_six_blocks = [&] {
+        // Held so that a busy window thread cannot make a frame skip.
+        window->Lock();
+        const int64 before = View()->frames_shown.load();
+        for (int block = 0; block < 6; ++block) {
+            EXPECT_TRUE(Render());
+        }
+        window->Unlock();
+        return View()->frames_shown.load() - before;
+    };
+    ballistics().redraw_count.store(0);
+    EXPECT_EQ(frames_for_six_blocks(), 2);
+
+    robot.SwitchWorkspace(1);
+    ASSERT_TRUE(WaitFor([&] { return !relaxed_load(window->meter_visible); }));
+    EXPECT_EQ(frames_for_six_blocks(), 0);
+    robot.SwitchWorkspace(0);
+    ASSERT_TRUE(WaitFor([&] { return relaxed_load(window->meter_visible); }));
+    EXPECT_EQ(frames_for_six_blocks(), 2);
+
+    // Taking the active workspace out of the window's set hides it as well.
+    ASSERT_TRUE(robot.SetWindowWorkspaces("METER", 1u << 2));
+    ASSERT_TRUE(WaitFor([&] { return !relaxed_load(window->meter_visible); }));
+    EXPECT_EQ(frames_for_six_blocks(), 0);
+    plugin->Cleanup();
+    platform_clock::UseRealClock();
+}
+
+TEST_F(MeterAsUser, RenderRacingCleanupIsSafe) {
+    for (int round = 0; round < 25; ++round) {
+        ASSERT_TRUE(plugin->Init());
+        std::atomic<bool> stop{false};
+        std::atomic<int> rendered{0};
+        std::thread player([&] {
+            std::vector<int16> samples(2048, 12000);
+            VisAudioInfoStruct block{
+                sizeof(VisAudioInfoStruct), 2, 44100, 1024, 0, 0, samples.data()};
+            while (!stop.load()) {
+                if (plugin->Render(&block)) {
+                    rendered.fetch_add(1);
+                }
+            }
+        });
+        ASSERT_TRUE(WaitFor([&] { return rendered.load() > round % 5; }));
+        plugin->Cleanup();
+        stop.store(true);
+        player.join();
+        EXPECT_EQ(plugin->plugin_window, nullptr);
+    }
+}
+
+TEST_F(MeterAsUser, DestroyingThePluginWithoutCleanupClosesTheWindowFirst) {
+    ASSERT_TRUE(OpenMeter());
+    plugin.reset();
+    EXPECT_FALSE(robot.FindWindow("METER"));
+    EXPECT_GT(std::filesystem::file_size(dir / SETTINGS_FILE_NAME), 0u);
+}
+
+TEST_F(MeterAsUser, AboutAndTheMemoryAlertShowTheirTexts) {
+    watch_alerts();
+    std::thread player([&] { EXPECT_TRUE(plugin->About(false)); });
+    EXPECT_TRUE(answer_alert(robot, "About"));
+    player.join();
+    ASSERT_EQ(seen_alerts().size(), 1u);
+    EXPECT_EQ(seen_alerts()[0].type, B_INFO_ALERT);
+    EXPECT_NE(seen_alerts()[0].text.find("VU Meter"), std::string::npos);
+
+    // Without a record Init tells the user and opens nothing.
+    VUPrefs* prefs = plugin->plugin_prefs;
+    plugin->plugin_prefs = nullptr;
+    std::thread init([&] { EXPECT_FALSE(plugin->Init()); });
+    EXPECT_TRUE(answer_alert(robot, ""));
+    init.join();
+    plugin->plugin_prefs = prefs;
+    ASSERT_EQ(seen_alerts().size(), 2u);
+    EXPECT_EQ(seen_alerts()[1],
+              (SeenAlert{"",
+                         "The VU Meter was unable to allocate the memory it needed, and will not "
+                         "be able to continue.",
+                         B_STOP_ALERT}));
+    EXPECT_EQ(plugin->plugin_window, nullptr);
+    set_meter_alert_observer(nullptr);
+}
+
+TEST_F(MeterAsUser, TheComposedMeterIsSavedAsAPicture) {
+    platform_clock::UseManualClock(5'000'000'000);  // no idle pulse lets the needles fall
+    ASSERT_TRUE(OpenMeter());
+    const float positions[][2] = {{0.3f, 0.8f}, {0.05f, 1.0f}};
+    int shot = 0;
+    for (const auto& p : positions) {
+        relaxed_store(View()->left_pos, p[0]);
+        relaxed_store(View()->right_pos, p[1]);
+        View()->DrawVU();
+        server::Image screen = robot.Screen();
+        BRect frame = robot.FindWindow("METER")->frame;
+        server::Image meter;
+        meter.width = 300;
+        meter.height = 100;
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                meter.pixels.push_back(screen.At(int(frame.left) + x, int(frame.top) + y));
+            }
+        }
+        EXPECT_EQ(meter.pixels, robot.WindowPixels("METER").pixels);
+        const std::string path =
+            std::string(VU_TEST_OUTPUT_DIR) + "/meter-frame-" + std::to_string(++shot) + ".png";
+        std::filesystem::create_directories(VU_TEST_OUTPUT_DIR);
+        EXPECT_FALSE(robot::Robot::Save(meter, path).empty());
+    }
+    plugin->Cleanup();
+    platform_clock::UseRealClock();
+}
+
+}  // namespace
