@@ -1,0 +1,182 @@
+// The glyph cache: one FreeType library, one face a weight (found through
+// fontconfig), and a bounded map of rendered glyphs. Everything here is
+// guarded by gMutex: FreeType faces are not safe to share between threads,
+// and views draw text from every window thread.
+#include "interface/GlyphCache.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace glyph_cache {
+namespace {
+
+constexpr const char* kFamily = "DejaVu Sans";
+constexpr size_t kMaxGlyphs = 4096;  // the whole cache is dropped when it fills
+constexpr float kMaxSize = 512;
+
+struct Face {
+    bool tried = false;
+    FT_Face face = nullptr;
+    FT_F26Dot6 size = 0;  // the size last set on the face
+};
+
+struct State {
+    FT_Library library = nullptr;
+    bool libraryTried = false;
+    Face faces[2];  // plain, bold
+    std::unordered_map<uint64, std::shared_ptr<const Glyph>> glyphs;
+};
+
+std::mutex gMutex;
+State* gState = nullptr;  // made on first use, kept for the life of the process
+
+// The font file fontconfig picks for the family at the weight.
+std::string FindFontFile(bool bold, int* index) {
+    std::string path;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
+    if (pattern == nullptr)
+        return path;
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        path = reinterpret_cast<const char*>(file);
+        if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch)
+            *index = 0;
+    }
+    if (match != nullptr)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+// The face of the weight set to size, or null. Called with gMutex held.
+FT_Face FaceAt(bool bold, float size) {
+    if (gState == nullptr)
+        gState = new State;
+    State& s = *gState;
+    if (!s.libraryTried) {
+        s.libraryTried = true;
+        if (FT_Init_FreeType(&s.library) != 0)
+            s.library = nullptr;
+    }
+    if (s.library == nullptr)
+        return nullptr;
+    Face& f = s.faces[bold ? 1 : 0];
+    if (!f.tried) {
+        f.tried = true;
+        int index = 0;
+        std::string path = FindFontFile(bold, &index);
+        if (path.empty() || FT_New_Face(s.library, path.c_str(), index, &f.face) != 0)
+            f.face = nullptr;
+    }
+    if (f.face == nullptr)
+        return nullptr;
+    FT_F26Dot6 size26 = FT_F26Dot6(std::lround(std::clamp(size, 1.0f, kMaxSize) * 64));
+    if (f.size != size26) {
+        if (FT_Set_Char_Size(f.face, 0, size26, 72, 72) != 0)
+            return nullptr;
+        f.size = size26;
+    }
+    return f.face;
+}
+
+std::shared_ptr<const Glyph> Render(FT_Face face, uint32 codePoint) {
+    if (FT_Load_Char(face, codePoint, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0)
+        return nullptr;
+    FT_GlyphSlot slot = face->glyph;
+    auto glyph = std::make_shared<Glyph>();
+    glyph->advance = int32((slot->advance.x + 32) >> 6);
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && bitmap.width > 0 && bitmap.rows > 0) {
+        glyph->left = slot->bitmap_left;
+        glyph->top = slot->bitmap_top;
+        glyph->width = int32(bitmap.width);
+        glyph->rows = int32(bitmap.rows);
+        glyph->coverage.resize(size_t(glyph->width) * size_t(glyph->rows));
+        for (int32 y = 0; y < glyph->rows; y++) {
+            const uint8* src = bitmap.buffer + ptrdiff_t(y) * bitmap.pitch;
+            std::copy(src, src + glyph->width,
+                      glyph->coverage.begin() + ptrdiff_t(y) * glyph->width);
+        }
+    }
+    return glyph;
+}
+
+}  // namespace
+
+std::shared_ptr<const Glyph> Get(bool bold, float size, uint32 codePoint) {
+    if (codePoint < 0x20 || codePoint == 0x7F)
+        return nullptr;
+    uint64 size26 = uint64(std::lround(std::clamp(size, 1.0f, kMaxSize) * 64));
+    uint64 key = (bold ? 1ull << 63 : 0) | size26 << 32 | codePoint;
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gState != nullptr) {
+        auto found = gState->glyphs.find(key);
+        if (found != gState->glyphs.end())
+            return found->second;
+    }
+    FT_Face face = FaceAt(bold, size);
+    if (face == nullptr)
+        return nullptr;
+    std::shared_ptr<const Glyph> glyph = Render(face, codePoint);
+    if (gState->glyphs.size() >= kMaxGlyphs)
+        gState->glyphs.clear();
+    gState->glyphs.emplace(key, glyph);
+    return glyph;
+}
+
+Metrics GetMetrics(bool bold, float size) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    FT_Face face = FaceAt(bold, size);
+    if (face == nullptr || face->units_per_EM == 0)
+        return {size * 0.93f, size * 0.24f, 0};
+    float scale = std::clamp(size, 1.0f, kMaxSize) / float(face->units_per_EM);
+    float ascent = float(face->ascender) * scale, descent = -float(face->descender) * scale;
+    float leading = std::max(0.0f, float(face->height) * scale - ascent - descent);
+    return {ascent, descent, leading};
+}
+
+bool NextCodePoint(const char*& p, const char* end, uint32* codePoint) {
+    auto byte = [](const char* q) { return uint32(uint8(*q)); };
+    uint32 b0 = byte(p);
+    int extra = b0 < 0x80                 ? 0
+                : b0 >= 0xC2 && b0 < 0xE0 ? 1
+                : b0 >= 0xE0 && b0 < 0xF0 ? 2
+                : b0 >= 0xF0 && b0 < 0xF5 ? 3
+                                          : -1;
+    if (extra < 0 || end - p <= extra) {
+        p++;
+        return false;
+    }
+    uint32 cp = extra == 0 ? b0 : b0 & (0x3F >> extra);
+    for (int i = 1; i <= extra; i++) {
+        uint32 b = byte(p + i);
+        if ((b & 0xC0) != 0x80) {
+            p++;
+            return false;
+        }
+        cp = cp << 6 | (b & 0x3F);
+    }
+    static constexpr uint32 kMinimum[4] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
+        p++;
+        return false;
+    }
+    p += extra + 1;
+    *codePoint = cp;
+    return true;
+}
+
+}  // namespace glyph_cache

@@ -1,0 +1,117 @@
+// DrawBitmap: copying, keying and alpha-mixing a bitmap into a span. The
+// meter blits whole 300x100 images in B_OP_OVER and B_OP_ALPHA every frame,
+// so each mode is one tight loop over uint32 rows; nothing is allocated.
+#include <cstring>
+
+#include "interface/Painter.h"
+#include "interface/PainterPixels.h"
+
+using namespace painter_detail;
+
+namespace {
+
+enum class Kernel { kCopy, kOver, kAlpha };
+
+// One row of n destination pixels; src(i) is the source pixel for d[i].
+template <Kernel K, class Source>
+inline void BlitRow(uint32* __restrict d, int32 n, Source src) {
+    for (int32 i = 0; i < n; i++) {
+        uint32 s = src(i);
+        if constexpr (K == Kernel::kCopy) {
+            d[i] = s;
+        } else if constexpr (K == Kernel::kOver) {
+            d[i] = s == B_TRANSPARENT_MAGIC_RGBA32 ? d[i] : s;
+        } else {
+            uint32 a = s >> 24;
+            if (a == 255)
+                d[i] = s;
+            else if (a != 0)
+                d[i] = Blend(d[i], s, a);
+        }
+    }
+}
+
+struct Mapping {
+    int32 dx0, dy0, n, rows;  // the destination pixels drawn
+    int32 sx0, sy0;           // the source pixel of (dx0, dy0) when not scaled
+    bool scaled;
+    // Scaled: the source rectangle and the destination rectangle it fills.
+    Box src, dst;
+    int32 SourceX(int32 x) const {
+        return src.x0 + int32(int64(x - dst.x0) * (src.x1 - src.x0 + 1) / (dst.x1 - dst.x0 + 1));
+    }
+    int32 SourceY(int32 y) const {
+        return src.y0 + int32(int64(y - dst.y0) * (src.y1 - src.y0 + 1) / (dst.y1 - dst.y0 + 1));
+    }
+};
+
+template <Kernel K>
+void Blit(const PixelSpan& span, const PixelSpan& source, const Mapping& m) {
+    for (int32 r = 0; r < m.rows; r++) {
+        uint32* d = span.Row(m.dy0 + r) + m.dx0;
+        if (!m.scaled) {
+            const uint32* s = source.Row(m.sy0 + r) + m.sx0;
+            if constexpr (K == Kernel::kCopy)
+                std::memcpy(d, s, size_t(m.n) * 4);
+            else
+                BlitRow<K>(d, m.n, [s](int32 i) { return s[i]; });
+        } else {
+            const uint32* s = source.Row(m.SourceY(m.dy0 + r));
+            BlitRow<K>(d, m.n, [s, &m](int32 i) { return s[m.SourceX(m.dx0 + i)]; });
+        }
+    }
+}
+
+}  // namespace
+
+namespace painter {
+
+void DrawBitmap(const PixelSpan& span, const DrawState& state, const PixelSpan& source,
+                bool srcHasAlpha, BRect srcRect, BRect dstRect) {
+    if (source.bits == nullptr || !srcRect.IsValid() || !dstRect.IsValid())
+        return;
+    Box src = BoxOf(srcRect), dst = BoxOf(dstRect);
+    Mapping m{};
+    m.scaled = src.x1 - src.x0 != dst.x1 - dst.x0 || src.y1 - src.y0 != dst.y1 - dst.y0;
+    Box sourceBounds{0, 0, source.width - 1, source.height - 1};
+    if (!m.scaled) {
+        // Keep only pixels whose source lies inside the bitmap.
+        Box inside = src & sourceBounds;
+        dst = Box{dst.x0 + inside.x0 - src.x0, dst.y0 + inside.y0 - src.y0,
+                  dst.x1 + inside.x1 - src.x1, dst.y1 + inside.y1 - src.y1};
+        src = inside;
+    } else {
+        Box inside = src & sourceBounds;  // a scaled source must lie within the bitmap
+        if (inside.x0 != src.x0 || inside.y0 != src.y0 || inside.x1 != src.x1 ||
+            inside.y1 != src.y1)
+            return;
+    }
+    Box draw = dst & ClipBox(span, state);
+    if (draw.Empty() || src.Empty())
+        return;
+    m.src = src;
+    m.dst = dst;
+    m.dx0 = draw.x0;
+    m.dy0 = draw.y0;
+    m.n = draw.x1 - draw.x0 + 1;
+    m.rows = draw.y1 - draw.y0 + 1;
+    m.sx0 = src.x0 + (draw.x0 - dst.x0);
+    m.sy0 = src.y0 + (draw.y0 - dst.y0);
+
+    switch (state.mode) {
+        case B_OP_COPY:
+            Blit<Kernel::kCopy>(span, source, m);
+            break;
+        case B_OP_ALPHA:
+            if (srcHasAlpha)
+                Blit<Kernel::kAlpha>(span, source, m);
+            else
+                Blit<Kernel::kCopy>(span, source, m);
+            break;
+        default:  // B_OP_OVER, and the modes this painter does not mix by
+            Blit<Kernel::kOver>(span, source, m);
+            break;
+    }
+}
+
+}  // namespace painter

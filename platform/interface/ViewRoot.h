@@ -1,0 +1,29 @@
+// Internal to the interface kit: what a tree of views draws into. A window's
+// root is its backing buffer, presented through the server; a bitmap's root
+// is the bitmap's own pixels. Every call is made with the owner locked (the
+// window's lock or the bitmap's).
+#pragma once
+
+#include "interface/Painter.h"
+#include "interface/Rect.h"
+
+class BWindow;
+
+class ViewRoot {
+public:
+    virtual ~ViewRoot() = default;
+
+    virtual BWindow* Window() = 0;
+    virtual PixelSpan Span() = 0;
+    // While an update runs: the part being redrawn, in root coordinates;
+    // drawing is clipped to it. An invalid rectangle otherwise.
+    virtual BRect UpdateClip() = 0;
+    // Asks for the part to be redrawn (Draw on the owner's thread, coalesced).
+    virtual void Invalidate(BRect rootRect) = 0;
+    // Drawing changed these pixels; the next flush shows them.
+    virtual void Drawn(BRect rootRect) = 0;
+    // Hands the changed pixels to the display; with wait, returns once shown.
+    virtual void Flush(bool wait) = 0;
+    // Where the root's (0, 0) lies on the screen.
+    virtual BPoint ScreenOrigin() = 0;
+};

@@ -1,0 +1,429 @@
+// BWindow: construction, the frame, showing and quitting, the view tree, the
+// backing buffer and its updates, pulses. Input is in WindowInput.cpp.
+#include "interface/Window.h"
+
+#include <algorithm>
+
+#include "app/Message.h"
+#include "interface/View.h"
+#include "interface/ViewRoot.h"
+#include "kernel/OS.h"
+#include "server/Server.h"
+#include "support/SupportDefs.h"
+
+namespace {
+
+// Posted to itself by a window when part of it needs drawing.
+constexpr uint32 kWindowUpdate = four_cc("_WUP");
+
+BRect unite(BRect a, BRect b) {
+    if (!a.IsValid()) {
+        return b;
+    }
+    if (!b.IsValid()) {
+        return a;
+    }
+    return a | b;
+}
+
+server::Server& the_server() {
+    return server::Server::Get();
+}
+
+}  // namespace
+
+// The window as its views' drawing target: the backing buffer.
+struct BWindow::Root final : ViewRoot {
+    explicit Root(BWindow* window) : fWindow(window) {}
+
+    BWindow* Window() override { return fWindow; }
+    PixelSpan Span() override {
+        PixelSpan span;
+        span.bits = reinterpret_cast<uint8*>(fWindow->fBuffer.data());
+        span.width = fWindow->fBufferWidth;
+        span.height = fWindow->fBufferHeight;
+        span.bytes_per_row = fWindow->fBufferWidth * 4;
+        return span;
+    }
+    BRect UpdateClip() override { return fWindow->fUpdateClip; }
+    void Invalidate(BRect rect) override {
+        fWindow->fUpdate = unite(fWindow->fUpdate, rect);
+        if (!fWindow->fUpdatePending) {
+            fWindow->fUpdatePending = true;
+            fWindow->PostMessage(kWindowUpdate);
+        }
+    }
+    void Drawn(BRect rect) override { fWindow->fDirty = unite(fWindow->fDirty, rect); }
+    void Flush(bool wait) override { fWindow->FlushDrawing(wait); }
+    BPoint ScreenOrigin() override { return fWindow->fFrame.LeftTop(); }
+
+    BWindow* fWindow;
+};
+
+// ---- construction --------------------------------------------------------
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                 uint32 workspaces)
+    : BLooper(title) {
+    Init(frame, title, look, feel, flags, workspaces);
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32 workspaces)
+    : BLooper(title) {
+    window_look look = B_TITLED_WINDOW_LOOK;
+    window_feel feel = B_NORMAL_WINDOW_FEEL;
+    switch (type) {
+        case B_DOCUMENT_WINDOW:
+            look = B_DOCUMENT_WINDOW_LOOK;
+            break;
+        case B_MODAL_WINDOW:
+            look = B_MODAL_WINDOW_LOOK;
+            feel = B_MODAL_APP_WINDOW_FEEL;
+            break;
+        case B_FLOATING_WINDOW:
+            look = B_FLOATING_WINDOW_LOOK;
+            feel = B_FLOATING_APP_WINDOW_FEEL;
+            break;
+        case B_BORDERED_WINDOW:
+            look = B_BORDERED_WINDOW_LOOK;
+            break;
+        default:
+            break;
+    }
+    Init(frame, title, look, feel, flags, workspaces);
+}
+
+void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                   uint32 workspaces) {
+    fTitle = title ? title : "";
+    fFrame = frame;
+    fLook = look;
+    fFeel = feel;
+    fFlags = flags;
+    ResizeBuffer();
+    fRoot = std::make_unique<Root>(this);
+    fTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, B_WILL_DRAW);
+    fTopView->fTopLevel = true;
+    fTopView->SetViewColor(255, 255, 255);
+    fTopView->SetRoot(fRoot.get());
+    AddHandler(fTopView);
+    fTopView->SetNextHandler(this);
+
+    server::WindowDescription description;
+    description.title = fTitle;
+    description.frame = frame;
+    description.look = look;
+    description.feel = feel;
+    description.flags = flags;
+    description.workspaces = workspaces;
+    fServerId = the_server().AddWindow(this, description);
+}
+
+BWindow::~BWindow() {
+    if (fServerId >= 0) {
+        the_server().RemoveWindow(fServerId);
+        fServerId = -1;
+    }
+    while (fTopView->CountChildren() > 0) {
+        BView* child = fTopView->ChildAt(fTopView->CountChildren() - 1);
+        fTopView->RemoveChild(child);
+        delete child;
+    }
+    RemoveHandler(fTopView);
+    delete fTopView;
+}
+
+// ---- hooks: the defaults do nothing --------------------------------------
+
+void BWindow::FrameMoved(BPoint) {}
+void BWindow::FrameResized(float, float) {}
+void BWindow::WorkspacesChanged(uint32, uint32) {}
+void BWindow::WorkspaceActivated(int32, bool) {}
+void BWindow::WindowActivated(bool) {}
+bool BWindow::QuitRequested() {
+    return true;
+}
+void BWindow::MessageReceived(BMessage* message) {
+    BLooper::MessageReceived(message);
+}
+
+// ---- showing and quitting ------------------------------------------------
+
+void BWindow::Show() {
+    Lock();
+    if (--fShowLevel == 0) {
+        the_server().ShowWindow(fServerId, true);
+        fTopView->Invalidate();
+    }
+    Unlock();
+    if (!fRunning) {
+        fRunning = true;
+        Run();
+    }
+}
+
+void BWindow::Hide() {
+    Lock();
+    if (fShowLevel++ == 0) {
+        the_server().ShowWindow(fServerId, false);
+    }
+    Unlock();
+}
+
+bool BWindow::IsHidden() const {
+    return fShowLevel > 0;
+}
+
+void BWindow::Quit() {
+    if (fServerId >= 0) {
+        the_server().RemoveWindow(fServerId);
+        fServerId = -1;
+    }
+    BLooper::Quit();
+}
+
+// ---- the frame -----------------------------------------------------------
+
+void BWindow::MoveBy(float dx, float dy) {
+    MoveTo(fFrame.LeftTop() + BPoint(dx, dy));
+}
+
+void BWindow::MoveTo(BPoint where) {
+    if (where == fFrame.LeftTop()) {
+        return;
+    }
+    fFrame.OffsetTo(where);
+    the_server().SetFrame(fServerId, fFrame);
+}
+
+void BWindow::ResizeBy(float dw, float dh) {
+    ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
+}
+
+void BWindow::ResizeTo(float width, float height) {
+    width = std::max(width, 0.0f);
+    height = std::max(height, 0.0f);
+    if (width == fFrame.Width() && height == fFrame.Height()) {
+        return;
+    }
+    fFrame.right = fFrame.left + width;
+    fFrame.bottom = fFrame.top + height;
+    ResizeBuffer();
+    fTopView->ResizeTo(width, height);
+    fTopView->Invalidate();
+    the_server().SetFrame(fServerId, fFrame);
+}
+
+void BWindow::ResizeBuffer() {
+    int32 width = std::max(1, int32(fFrame.Width()) + 1);
+    int32 height = std::max(1, int32(fFrame.Height()) + 1);
+    if (width == fBufferWidth && height == fBufferHeight) {
+        return;
+    }
+    std::vector<uint32> buffer(size_t(width) * size_t(height), 0xffffffffu);
+    for (int32 y = 0; y < std::min(height, fBufferHeight); ++y) {
+        std::copy_n(fBuffer.begin() + y * fBufferWidth, std::min(width, fBufferWidth),
+                    buffer.begin() + y * width);
+    }
+    fBuffer = std::move(buffer);
+    fBufferWidth = width;
+    fBufferHeight = height;
+}
+
+void BWindow::SetTitle(const char* title) {
+    fTitle = title ? title : "";
+    SetName(fTitle.c_str());
+    the_server().SetTitle(fServerId, fTitle.c_str());
+}
+
+uint32 BWindow::Workspaces() const {
+    return the_server().Workspaces(fServerId);
+}
+
+void BWindow::SetWorkspaces(uint32 workspaces) {
+    the_server().SetWorkspaces(fServerId, workspaces);
+}
+
+void BWindow::Activate(bool active) {
+    if (active) {
+        the_server().Activate(fServerId);
+    }
+}
+
+bool BWindow::IsActive() const {
+    return fActive.load(std::memory_order_relaxed);
+}
+
+// ---- views ---------------------------------------------------------------
+
+void BWindow::AddChild(BView* child, BView* before) {
+    fTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child) {
+    return fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const {
+    return fTopView->CountChildren();
+}
+
+BView* BWindow::ChildAt(int32 index) const {
+    return fTopView->ChildAt(index);
+}
+
+BView* BWindow::FindView(const char* name) const {
+    return fTopView->FindView(name);
+}
+
+BView* BWindow::FindView(BPoint point) const {
+    if (!Bounds().Contains(point)) {
+        return nullptr;
+    }
+    BView* view = fTopView->ViewAt(point);
+    return view == fTopView ? nullptr : view;
+}
+
+namespace {
+
+template <typename Visit>
+void for_each_view(BView* view, Visit visit) {
+    visit(view);
+    for (int32 i = 0; i < view->CountChildren(); ++i) {
+        for_each_view(view->ChildAt(i), visit);
+    }
+}
+
+}  // namespace
+
+void BWindow::ViewAttached(BView* view) {
+    for_each_view(view, [this](BView* each) {
+        AddHandler(each);
+        each->SetNextHandler(each->Parent() ? static_cast<BHandler*>(each->Parent())
+                                            : static_cast<BHandler*>(this));
+        if (each->fEventMask & B_POINTER_EVENTS) {
+            fPointerViews.push_back(each);
+        }
+    });
+}
+
+void BWindow::ViewDetached(BView* view) {
+    for_each_view(view, [this](BView* each) {
+        if (fFocus == each) {
+            fFocus = nullptr;
+        }
+        if (fMouseView == each) {
+            fMouseView = nullptr;
+        }
+        if (fCaptureView == each) {
+            fCaptureView = nullptr;
+        }
+        if (fDefaultButton == each) {
+            fDefaultButton = nullptr;
+        }
+        std::erase(fPointerViews, each);
+        RemoveHandler(each);
+    });
+}
+
+// ---- updates -------------------------------------------------------------
+
+void BWindow::UpdateIfNeeded() {
+    if (fUpdatePending && IsLocked()) {
+        DrawUpdate();
+    }
+}
+
+void BWindow::DrawUpdate() {
+    BRect update = fUpdate;
+    fUpdate = BRect();
+    fUpdatePending = false;
+    if (update.IsValid()) {
+        DrawTree(fTopView, update);
+    }
+    FlushDrawing(false);
+}
+
+void BWindow::DrawTree(BView* view, BRect update) {
+    if (view->fHideLevel > 0) {
+        return;
+    }
+    BRect clip = view->RootClip() & update;
+    if (!clip.IsValid()) {
+        return;
+    }
+    // Every view is erased to its view colour; only B_WILL_DRAW views draw.
+    if (view->fViewColor != B_TRANSPARENT_COLOR) {
+        DrawState state;
+        state.clip = clip;
+        state.high = view->fViewColor;
+        painter::FillRect(fRoot->Span(), state, clip);
+        fDirty = unite(fDirty, clip);
+    }
+    if (view->fFlags & B_WILL_DRAW) {
+        fUpdateClip = clip;
+        BPoint offset = view->RootOffset();
+        view->Draw(clip.OffsetByCopy(-offset.x, -offset.y));
+        fUpdateClip = BRect();
+    }
+    for (int32 i = 0; i < view->CountChildren(); ++i) {
+        DrawTree(view->ChildAt(i), update);
+    }
+}
+
+void BWindow::FlushDrawing(bool wait) {
+    if (!fDirty.IsValid() || fServerId < 0) {
+        return;
+    }
+    BRect dirty = fDirty;
+    fDirty = BRect();
+    the_server().Present(fServerId, fRoot->Span(), dirty, wait);
+}
+
+// ---- pulses --------------------------------------------------------------
+
+void BWindow::SetPulseRate(bigtime_t rate) {
+    fPulseRate = std::max<bigtime_t>(rate, 0);
+    fNextPulse = fPulseRate > 0 ? system_time() + fPulseRate : -1;
+    WakeUp();
+}
+
+bigtime_t BWindow::NextTimerDeadline() {
+    if (fPulseRate <= 0) {
+        return -1;
+    }
+    bool needed = false;
+    for_each_view(fTopView,
+                  [&needed](BView* each) { needed = needed || (each->fFlags & B_PULSE_NEEDED); });
+    if (!needed) {
+        return -1;
+    }
+    if (fNextPulse < 0) {
+        fNextPulse = system_time() + fPulseRate;
+    }
+    return fNextPulse;
+}
+
+void BWindow::TimerExpired() {
+    bigtime_t now = system_time();
+    fNextPulse += fPulseRate;
+    if (fNextPulse <= now) {
+        fNextPulse = now + fPulseRate;  // fell behind: no burst of pulses
+    }
+    PulseTree(fTopView);
+    FlushDrawing(false);
+}
+
+void BWindow::PulseTree(BView* view) {
+    // A copy of the children: a pulse may add or remove views.
+    if (view->fFlags & B_PULSE_NEEDED) {
+        view->Pulse();
+    }
+    std::vector<BView*> children = view->fChildren;
+    for (BView* child : children) {
+        if (std::find(view->fChildren.begin(), view->fChildren.end(), child) !=
+            view->fChildren.end()) {
+            PulseTree(child);
+        }
+    }
+}

@@ -1,0 +1,124 @@
+// The display driver interface. A driver is the one piece that knows a real
+// display (an X server) or stands in for one (the in-memory headless screen).
+// The core (Server.h) keeps the window registry, stacking, activation,
+// workspaces and input routing, and tells the driver what to show; the driver
+// reports what the user and the window manager did through DisplayEvents.
+//
+// Adding a driver: implement Driver, write a create function that returns it
+// (or null when its display is not available, e.g. $DISPLAY does not open),
+// and list it in the bootstrap table in Drivers.cpp. The core knows no driver
+// by name apart from that table.
+//
+// Threads: the core calls a driver with its own registry lock held (except
+// Present, which runs on the drawing thread with that window's lock held and
+// the registry lock free). A driver calls DisplayEvents from any thread of its
+// own (typically one display thread), never while holding a lock that its
+// Driver methods take, and never runs add-on code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "interface/GraphicsDefs.h"
+#include "interface/InterfaceDefs.h"
+#include "interface/Painter.h"
+#include "interface/Rect.h"
+#include "support/SupportDefs.h"
+
+namespace server {
+
+// What a driver is told about a window. frame is the content area in screen
+// coordinates (decoration, if any, lies outside it).
+struct WindowDescription {
+    std::string title;
+    BRect frame;
+    window_look look = B_TITLED_WINDOW_LOOK;
+    window_feel feel = B_NORMAL_WINDOW_FEEL;
+    uint32 flags = 0;
+    uint32 workspaces = 1;
+};
+
+// An image in B_RGB32 (B, G, R, A in memory), rows without gaps.
+struct Image {
+    int32 width = 0;
+    int32 height = 0;
+    std::vector<uint32> pixels;
+
+    uint32 At(int32 x, int32 y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    rgb_color ColorAt(int32 x, int32 y) const {
+        uint32 p = At(x, y);
+        return make_color(uint8(p >> 16), uint8(p >> 8), uint8(p), uint8(p >> 24));
+    }
+};
+
+// The core's side, called by drivers for what happened on the display. The
+// window is named by the id the core gave it; -1 means "the driver does not
+// know": the core then finds the window under the pointer itself.
+class DisplayEvents {
+public:
+    virtual ~DisplayEvents() = default;
+
+    // screen: the pointer in screen coordinates; buttons: the state after the
+    // event (B_PRIMARY_MOUSE_BUTTON etc.).
+    virtual void PointerMoved(BPoint screen, uint32 buttons, int32 window = -1) = 0;
+    virtual void PointerButtons(BPoint screen, uint32 buttons, int32 window = -1) = 0;
+    // bytes: the UTF-8 text of the key (the unmodified character for Command
+    // keys); key: a key code; rawChar: the character without modifiers.
+    virtual void Key(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers,
+                     int32 window = -1) = 0;
+    virtual void ModifiersChanged(uint32 modifiers) = 0;
+
+    // The window manager moved a window (leftTop: its content's corner), asked
+    // to close it, activated it, or changed its workspaces; the user switched
+    // the current workspace.
+    virtual void WindowMoved(int32 window, BPoint leftTop) = 0;
+    virtual void WindowCloseRequested(int32 window) = 0;
+    virtual void WindowActivated(int32 window) = 0;
+    virtual void WindowWorkspacesChanged(int32 window, uint32 workspaces) = 0;
+    virtual void WorkspaceSwitched(int32 workspace) = 0;
+};
+
+class Driver {
+public:
+    virtual ~Driver() = default;
+
+    virtual const char* Name() const = 0;
+    virtual BRect ScreenFrame() const = 0;
+    virtual int32 CountWorkspaces() const = 0;
+    virtual int32 CurrentWorkspace() const = 0;
+    virtual void SetCurrentWorkspace(int32 workspace) = 0;
+
+    virtual void CreateWindow(int32 id, const WindowDescription& description) = 0;
+    virtual void DestroyWindow(int32 id) = 0;
+    virtual void ShowWindow(int32 id, bool shown) = 0;
+    virtual void SetFrame(int32 id, BRect frame) = 0;
+    virtual void SetTitle(int32 id, const char* title) = 0;
+    virtual void SetWorkspaces(int32 id, uint32 workspaces) = 0;
+    // Brings the window to the front of its layer and gives it the keyboard.
+    virtual void Activate(int32 id) = 0;
+    // The core's pointer capture (from a button press until all buttons are
+    // up); a driver with a real pointer grabs it so motion outside every
+    // window keeps coming.
+    virtual void SetPointerCapture(int32 id, bool captured) = 0;
+
+    // Shows the window's pixels (the whole content area, dirty: the part that
+    // changed, window coordinates). With wait, returns once they are on the
+    // screen. Runs on the drawing thread with the window locked.
+    virtual void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait) = 0;
+
+    // Reading back what is shown, for tests; a driver that cannot answers false.
+    virtual bool ReadWindow(int32 id, Image* out) = 0;
+    virtual bool ReadScreen(Image* out) = 0;
+};
+
+// One entry of the bootstrap table: create() returns null when the driver
+// cannot run here.
+struct DriverBootstrap {
+    const char* name;
+    Driver* (*create)(DisplayEvents* events);
+};
+
+// The table, in the order tried when no driver is named (Drivers.cpp).
+const std::vector<DriverBootstrap>& driver_table();
+
+}  // namespace server

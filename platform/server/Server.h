@@ -1,0 +1,128 @@
+// The window server's core: the registry of windows, the screen and its
+// workspaces, stacking and activation, and input routing. It runs no add-on
+// code: whatever happens reaches a window as a BMessage posted to its queue.
+//
+// Who calls what:
+// - BWindow registers itself and reports what the program does (show, move,
+//   retitle, change workspaces, present pixels), on whatever thread the
+//   program calls from, with that window's lock held.
+// - The driver (Driver.h) reports the display's input and the window
+//   manager's doings through the DisplayEvents side, on its own thread.
+// - The test robot (tests/support) uses the same input entry points as a
+//   driver, and reads pixels back.
+//
+// Locks: one registry mutex guards everything here. Lock order: a window's
+// lock, then the registry mutex, then the driver's own locks. Messages are
+// posted only after the registry mutex is released.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/Driver.h"
+
+class BLooper;
+class BMessage;
+
+namespace server {
+
+// What the robot sees of a window: a snapshot.
+struct WindowInfo {
+    int32 id = -1;
+    std::string title;
+    BRect frame;
+    window_look look = B_TITLED_WINDOW_LOOK;
+    window_feel feel = B_NORMAL_WINDOW_FEEL;
+    uint32 flags = 0;
+    uint32 workspaces = 0;
+    bool shown = false;
+    bool active = false;
+};
+
+class Server final : public DisplayEvents {
+public:
+    // The one server of the process, with its driver chosen on first use:
+    // $VU_DRIVER (headless or x11) if set, else the first driver of the
+    // bootstrap table that can run (x11 when $DISPLAY opens), else headless.
+    static Server& Get();
+
+    Driver& CurrentDriver() { return *fDriver; }
+
+    // Windows, called by BWindow. The id names the window from then on.
+    int32 AddWindow(BLooper* window, const WindowDescription& description);
+    void RemoveWindow(int32 id);
+    void ShowWindow(int32 id, bool shown);
+    // Moves and resizes; the window hears of it through B_WINDOW_MOVED
+    // ("where") and B_WINDOW_RESIZED ("width", "height").
+    void SetFrame(int32 id, BRect frame);
+    void SetTitle(int32 id, const char* title);
+    // 0 means the current workspace. Posts B_WORKSPACES_CHANGED ("old", "new").
+    void SetWorkspaces(int32 id, uint32 workspaces);
+    uint32 Workspaces(int32 id);
+    void Activate(int32 id);
+    void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait);
+    // An explicit pointer capture (pop-up menus): every pointer event goes to
+    // the window, pressed or not, until it releases the capture or goes away.
+    void CapturePointer(int32 id);
+    void ReleasePointer(int32 id);
+
+    // The screen.
+    BRect ScreenFrame() const;
+    int32 CountWorkspaces() const;
+    int32 CurrentWorkspace();
+    // Posts B_WORKSPACE_ACTIVATED to every window: first ("workspace" old,
+    // "active" false), then (new, true).
+    void SetCurrentWorkspace(int32 workspace);
+    void GetPointer(BPoint* screen, uint32* buttons);
+    // Bottom to top.
+    std::vector<WindowInfo> Windows();
+
+    // DisplayEvents: input and window-manager reports.
+    void PointerMoved(BPoint screen, uint32 buttons, int32 window = -1) override;
+    void PointerButtons(BPoint screen, uint32 buttons, int32 window = -1) override;
+    void Key(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers,
+             int32 window = -1) override;
+    void ModifiersChanged(uint32 modifiers) override;
+    void WindowMoved(int32 window, BPoint leftTop) override;
+    void WindowCloseRequested(int32 window) override;
+    void WindowActivated(int32 window) override;
+    void WindowWorkspacesChanged(int32 window, uint32 workspaces) override;
+    void WorkspaceSwitched(int32 workspace) override;
+
+private:
+    struct Record;
+    struct Outbox;
+
+    Server();
+    Record* Find(int32 id);
+    int32 WindowAtLocked(BPoint screen);
+    bool OnCurrentWorkspace(const Record& record) const;
+    void ActivateLocked(int32 id, Outbox& out, bool tellDriver);
+    void ActivateTopmostLocked(Outbox& out);
+    void SwitchWorkspaceLocked(int32 workspace, Outbox& out);
+    void SetWorkspacesLocked(Record& record, uint32 workspaces, Outbox& out);
+    void PostPointerLocked(uint32 what, int32 id, Outbox& out, int32 clicks = 0);
+
+    std::unique_ptr<Driver> fDriver;
+    std::mutex fLock;
+    std::vector<std::unique_ptr<Record>> fWindows;  // bottom to top
+    int32 fNextId = 1;
+    int32 fActive = -1;
+    int32 fCurrentWorkspace = 0;
+    // The pointer: where it is, its buttons, the window that captured it on a
+    // press (until every button is up) and the window it was last over.
+    BPoint fPointer;
+    uint32 fButtons = 0;
+    uint32 fModifiers = 0;
+    int32 fCapture = -1;
+    bool fExplicitCapture = false;
+    int32 fUnderPointer = -1;
+    bigtime_t fLastClickTime = 0;
+    BPoint fLastClickPoint;
+    int32 fLastClickWindow = -1;
+    int32 fClicks = 0;
+};
+
+}  // namespace server

@@ -1,0 +1,275 @@
+// Signatures and header fields of the decodable formats. Every read is
+// bounds-checked against the data; nothing here allocates.
+#include "translation/ImageHeader.h"
+
+#include <cstring>
+
+namespace image_header {
+namespace {
+
+class Reader {
+public:
+    Reader(const uint8* data, size_t size) : fData(data), fSize(size) {}
+    bool Has(size_t offset, size_t n) const { return offset <= fSize && n <= fSize - offset; }
+    uint32 U8(size_t o) const { return Has(o, 1) ? fData[o] : 0; }
+    uint32 LE16(size_t o) const { return Has(o, 2) ? fData[o] | fData[o + 1] << 8 : 0; }
+    uint32 BE16(size_t o) const { return Has(o, 2) ? fData[o] << 8 | fData[o + 1] : 0; }
+    uint32 LE24(size_t o) const { return Has(o, 3) ? LE16(o) | fData[o + 2] << 16 : 0; }
+    uint32 LE32(size_t o) const { return Has(o, 4) ? LE16(o) | LE16(o + 2) << 16 : 0; }
+    uint32 BE32(size_t o) const { return Has(o, 4) ? BE16(o) << 16 | BE16(o + 2) : 0; }
+    template <size_t N>  // N counts the literal's terminating zero
+    bool Equals(size_t o, const char (&s)[N]) const {
+        return Has(o, N - 1) && memcmp(fData + o, s, N - 1) == 0;
+    }
+    size_t Size() const { return fSize; }
+
+private:
+    const uint8* fData;
+    size_t fSize;
+};
+
+Info Sized(Format format, int64 width, int64 height) {
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
+        width * height > kMaxPixels)
+        return {};
+    return {format, width, height, false};
+}
+
+Info InspectPNG(const Reader& r) {
+    if (!r.Equals(12, "IHDR"))
+        return {};
+    return Sized(Format::kPNG, r.BE32(16), r.BE32(20));
+}
+
+Info InspectJPEG(const Reader& r) {
+    size_t p = 2;
+    while (r.Has(p, 4)) {
+        if (r.U8(p) != 0xFF)
+            return {};
+        uint32 marker = r.U8(p + 1);
+        if (marker == 0xFF) {  // fill byte
+            p++;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            p += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA)
+            return {};  // no frame header before the data
+        uint32 length = r.BE16(p + 2);
+        if (length < 2)
+            return {};
+        bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (!r.Has(p + 4, 6))
+                return {};
+            Info info = Sized(Format::kJPEG, r.BE16(p + 7), r.BE16(p + 5));
+            info.cmyk = r.U8(p + 9) == 4;
+            return info;
+        }
+        p += 2 + length;
+    }
+    return {};
+}
+
+Info InspectBMP(const Reader& r) {
+    uint32 headerSize = r.LE32(14);
+    int64 width, height, bits, compression = 0;
+    if (headerSize == 12) {
+        width = r.LE16(18);
+        height = r.LE16(20);
+        bits = r.LE16(24);
+    } else if (headerSize >= 40 && headerSize <= 124) {
+        width = int32(r.LE32(18));
+        height = int32(r.LE32(22));
+        bits = r.LE16(28);
+        compression = r.LE32(30);
+    } else {
+        return {};
+    }
+    if (height < 0)
+        height = -height;
+    if (!r.Has(14, headerSize))
+        return {};
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        return {};
+    Info info = Sized(Format::kBMP, width, height);
+    if (info.format == Format::kUnknown)
+        return {};
+    if (compression == 0 || compression == 3) {  // uncompressed: all rows must be there
+        int64 rowBytes = (width * bits + 31) / 32 * 4;
+        if (int64(r.Size()) < int64(r.LE32(10)) + rowBytes * height)
+            return {};
+    }
+    return info;
+}
+
+Info InspectGIF(const Reader& r) {
+    Info info = Sized(Format::kGIF, r.LE16(6), r.LE16(8));
+    if (info.format == Format::kUnknown)
+        return {};
+    // The decoder allocates the first frame by its own size: check it too.
+    size_t p = 13;
+    if (r.U8(10) & 0x80)
+        p += 3u << ((r.U8(10) & 7) + 1);
+    while (r.Has(p, 1)) {
+        uint32 block = r.U8(p);
+        if (block == 0x21) {  // extension: label, then sub-blocks up to an empty one
+            p += 2;
+            while (r.Has(p, 1) && r.U8(p) != 0)
+                p += 1 + r.U8(p);
+            p++;
+        } else if (block == 0x2C) {
+            if (Sized(Format::kGIF, r.LE16(p + 5), r.LE16(p + 7)).format == Format::kUnknown)
+                return {};
+            break;
+        } else {
+            return {};
+        }
+    }
+    if (!r.Has(p, 1))
+        return {};
+    if (r.Size() == 0 || r.U8(r.Size() - 1) != 0x3B)
+        return {};  // cut short
+    return info;
+}
+
+Info InspectTIFF(const Reader& r) {
+    bool little = r.U8(0) == 'I';
+    auto u16 = [&](size_t o) { return little ? r.LE16(o) : r.BE16(o); };
+    auto u32 = [&](size_t o) { return little ? r.LE32(o) : r.BE32(o); };
+    size_t ifd = u32(4);
+    uint32 entries = u16(ifd);
+    if (!r.Has(ifd + 2, size_t(entries) * 12))
+        return {};
+    int64 width = 0, height = 0;
+    for (uint32 i = 0; i < entries; i++) {
+        size_t e = ifd + 2 + size_t(i) * 12;
+        uint32 tag = u16(e), type = u16(e + 2);
+        int64 value = type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
+        if (tag == 256)
+            width = value;
+        if (tag == 257)
+            height = value;
+    }
+    return Sized(Format::kTIFF, width, height);
+}
+
+Info InspectWebP(const Reader& r) {
+    if (r.Equals(12, "VP8 ")) {
+        if (r.U8(23) != 0x9D || r.U8(24) != 0x01 || r.U8(25) != 0x2A)
+            return {};
+        return Sized(Format::kWebP, r.LE16(26) & 0x3FFF, r.LE16(28) & 0x3FFF);
+    }
+    if (r.Equals(12, "VP8L")) {
+        if (r.U8(20) != 0x2F)
+            return {};
+        uint32 bits = r.LE32(21);
+        return Sized(Format::kWebP, (bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1);
+    }
+    if (r.Equals(12, "VP8X"))
+        return Sized(Format::kWebP, r.LE24(24) + 1, r.LE24(27) + 1);
+    return {};
+}
+
+Info InspectPNM(const Reader& r) {
+    uint32 kind = r.U8(1) - '0';
+    size_t p = 2;
+    int count = kind == 1 || kind == 4 ? 2 : 3;
+    int64 fields[3] = {0, 0, 0};
+    if (count == 2)
+        fields[2] = 1;  // bitmaps have no maximum value
+    for (int f = 0; f < count; f++) {
+        for (;;) {  // whitespace and comments
+            uint32 c = r.U8(p);
+            if (!r.Has(p, 1))
+                return {};
+            if (c == '#') {
+                while (r.Has(p, 1) && r.U8(p) != '\n')
+                    p++;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+                p++;
+            } else {
+                break;
+            }
+        }
+        if (r.U8(p) < '0' || r.U8(p) > '9')
+            return {};
+        while (r.Has(p, 1) && r.U8(p) >= '0' && r.U8(p) <= '9') {
+            fields[f] = fields[f] * 10 + (r.U8(p++) - '0');
+            if (fields[f] > 1 << 20)
+                return {};
+        }
+    }
+    if (fields[2] < 1 || fields[2] > 65535)
+        return {};
+    Info info = Sized(Format::kPNM, fields[0], fields[1]);
+    if (info.format == Format::kUnknown || kind < 4)
+        return info;
+    // Binary rows follow one whitespace byte: they must all be there.
+    int64 sample = fields[2] > 255 ? 2 : 1;
+    int64 rowBytes = kind == 4 ? (info.width + 7) / 8 : info.width * sample * (kind == 6 ? 3 : 1);
+    if (int64(r.Size()) < int64(p) + 1 + rowBytes * info.height)
+        return {};
+    return info;
+}
+
+// TGA has no signature: accept only a header whose every field is one the
+// format allows, and uncompressed files that hold all their pixels.
+Info InspectTGA(const Reader& r) {
+    if (!r.Has(0, 18))
+        return {};
+    uint32 idLength = r.U8(0), mapType = r.U8(1), type = r.U8(2);
+    uint32 mapLength = r.LE16(5), mapBits = r.U8(7), depth = r.U8(16), descriptor = r.U8(17);
+    bool mapped = type == 1 || type == 9, grey = type == 3 || type == 11;
+    bool truecolour = type == 2 || type == 10;
+    if (!mapped && !grey && !truecolour)
+        return {};
+    if (mapped != (mapType == 1) || mapType > 1)
+        return {};
+    if (mapped &&
+        (mapLength == 0 || (mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32)))
+        return {};
+    if (!mapped && (r.LE16(3) != 0 || mapLength != 0 || mapBits != 0))
+        return {};
+    if (mapped && depth != 8)
+        return {};
+    if (grey && depth != 8)
+        return {};
+    if (truecolour && depth != 15 && depth != 16 && depth != 24 && depth != 32)
+        return {};
+    if ((descriptor & 0xC0) != 0 || (descriptor & 0x0F) > 8)
+        return {};
+    Info info = Sized(Format::kTGA, r.LE16(12), r.LE16(14));
+    if (info.format == Format::kUnknown)
+        return {};
+    int64 data = 18 + int64(idLength) + int64(mapLength) * ((mapBits + 7) / 8);
+    if (int64(r.Size()) < data + (type < 9 ? info.width * info.height * ((depth + 7) / 8) : 1))
+        return {};
+    return info;
+}
+
+}  // namespace
+
+Info Inspect(const uint8* data, size_t size) {
+    Reader r(data, size);
+    if (r.Equals(0, "\x89PNG\r\n\x1a\n"))
+        return InspectPNG(r);
+    if (r.Equals(0, "\xFF\xD8\xFF"))
+        return InspectJPEG(r);
+    if (r.Equals(0, "GIF87a") || r.Equals(0, "GIF89a"))
+        return InspectGIF(r);
+    if (r.Equals(0, "BM"))
+        return InspectBMP(r);
+    if (r.Equals(0, "II*\0") || r.Equals(0, "MM\0*"))
+        return InspectTIFF(r);
+    if (r.Equals(0, "RIFF") && r.Equals(8, "WEBP"))
+        return InspectWebP(r);
+    if (r.U8(0) == 'P' && r.U8(1) >= '1' && r.U8(1) <= '6')
+        return InspectPNM(r);
+    return InspectTGA(r);
+}
+
+}  // namespace image_header

@@ -1,0 +1,31 @@
+// Private to the translation kit: recognises an image file by its signature
+// and reads its dimensions from the header, without decoding anything, so
+// that unknown formats and absurd sizes are refused before a decoder runs.
+#pragma once
+
+#include <cstddef>
+
+#include "support/SupportDefs.h"
+
+namespace image_header {
+
+enum class Format { kUnknown, kPNG, kJPEG, kBMP, kGIF, kTGA, kTIFF, kWebP, kPNM };
+
+constexpr int64 kMaxSide = 16384;
+constexpr int64 kMaxPixels = int64(64) << 20;
+
+struct Info {
+    Format format = Format::kUnknown;
+    int64 width = 0;
+    int64 height = 0;
+    bool cmyk = false;  // a four-component JPEG
+};
+
+// The format and size of the image in data, or kUnknown when the data is not
+// one of the formats, its header is cut short or malformed, or its size is
+// zero or beyond kMaxSide / kMaxPixels. Also refuses uncompressed BMP, TGA and
+// PNM files shorter than their pixels and GIF files without their trailer,
+// which the decoders would otherwise accept.
+Info Inspect(const uint8* data, size_t size);
+
+}  // namespace image_header
