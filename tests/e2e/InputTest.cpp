@@ -24,13 +24,14 @@ TEST_P(InputTest, DraggingMovesTheWindowExactlyAsFarAsThePointer) {
 
     Tool({"xdotool", "mousemove_relative", "--", "10", "-5"});
     EXPECT_TRUE(window->WaitForLine("moved " + xy(310, 295)));
-    // Far outside the window in one step: the grab keeps the motion coming.
+    // Far outside the window in one step (+490, +305): the grab keeps the
+    // motion coming.
     Tool({"xdotool", "mousemove", "850", "640"});
-    EXPECT_TRUE(window->WaitForLine("moved " + xy(810, 595)));
+    EXPECT_TRUE(window->WaitForLine("moved " + xy(800, 600)));
     Tool({"xdotool", "mouseup", "1"});
     EXPECT_TRUE(window->WaitForLine("up 850 640"));
-    WaitForGeometry("METER", 810, 595, 300, 100);
-    WaitForPattern(810, 595, 0, Name());
+    WaitForGeometry("METER", 800, 600, 300, 100);
+    WaitForPattern(800, 600, 0, Name());
 }
 
 TEST_P(InputTest, KeysArriveWithModifiersAndTheKitsCodes) {

@@ -52,10 +52,12 @@ TEST_F(WorkspacesTest, TheWindowsWorkspaceSetFollowsTheWindowManager) {
     ASSERT_TRUE(wait_until([&] { return DesktopOf("Roaming") == 0; }));
     Tool({"wmctrl", "-r", "Roaming", "-t", "3"});
     EXPECT_TRUE(window->WaitForLine("workspaces-changed 1 8"));
-    Tool({"wmctrl", "-r", "Roaming", "-t", "-1"});
-    EXPECT_TRUE(window->WaitForLine("workspaces-changed 8 4294967295"));
     Tool({"wmctrl", "-r", "Roaming", "-t", "1"});
-    EXPECT_TRUE(window->WaitForLine("workspaces-changed 4294967295 2"));
+    EXPECT_TRUE(window->WaitForLine("workspaces-changed 8 2"));
+    // "All desktops" is 0xFFFFFFFF in the property: every workspace.
+    Tool({"xprop", "-name", "Roaming", "-f", "_NET_WM_DESKTOP", "32c", "-set", "_NET_WM_DESKTOP",
+          "4294967295"});
+    EXPECT_TRUE(window->WaitForLine("workspaces-changed 2 4294967295"));
 }
 
 TEST_F(WorkspacesTest, SetWorkspacesMovesTheWindowToThatDesktop) {

@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
     auto* window = new TestWindow(frame, title.c_str(), windowLook, feel, flags);
     auto* view = new PatternView(window->Bounds(), windowLook == B_NO_BORDER_WINDOW_LOOK);
     window->AddChild(view);
+    view->MakeFocus(true);  // keys go to the focus view
     window->Show();
     say("driver %s", server::Server::Get().CurrentDriver().Name());
 
