@@ -177,8 +177,9 @@ int main(int argc, char** argv) {
     auto* view = new PatternView(window->Bounds(), windowLook == B_NO_BORDER_WINDOW_LOOK);
     window->AddChild(view);
     view->MakeFocus(true);  // keys go to the focus view
-    window->Show();
+    // Before Show, so that it comes before every line of the window's thread.
     say("driver %s", server::Server::Get().CurrentDriver().Name());
+    window->Show();
 
     // Commands from the test on the main thread; the end of stdin quits too.
     std::thread commands([window, view] {
