@@ -16,6 +16,7 @@
 // Driver methods take, and never runs add-on code.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,27 @@ public:
     // Reading back what is shown, for tests; a driver that cannot answers false.
     virtual bool ReadWindow(int32 id, Image* out) = 0;
     virtual bool ReadScreen(Image* out) = 0;
+
+    // The clipboard's text, for text fields (Command+C/X/V). A driver with a
+    // real display shares it with other programs (x11: the CLIPBOARD
+    // selection); this default keeps it in the process. Called from window
+    // threads without the registry lock; GetClipboard may wait briefly for
+    // another program's answer and returns false when there is no text.
+    virtual void SetClipboard(const std::string& text) {
+        std::lock_guard lock(fClipboardLock);
+        fClipboard = text;
+        fHasClipboard = true;
+    }
+    virtual bool GetClipboard(std::string* text) {
+        std::lock_guard lock(fClipboardLock);
+        *text = fClipboard;
+        return fHasClipboard;
+    }
+
+private:
+    std::mutex fClipboardLock;  // guards the in-process clipboard below
+    std::string fClipboard;
+    bool fHasClipboard = false;
 };
 
 // One entry of the bootstrap table: create() returns null when the driver

@@ -6,9 +6,11 @@
 namespace server {
 
 Driver* create_headless_driver(DisplayEvents* events);
+Driver* create_x11_driver(DisplayEvents* events);
 
 const std::vector<DriverBootstrap>& driver_table() {
     static const std::vector<DriverBootstrap> table = {
+        {"x11", create_x11_driver},
         {"headless", create_headless_driver},
     };
     return table;

@@ -1,0 +1,333 @@
+// The x11 driver's start, task queue and poll loop, and the Driver methods
+// that the core calls (each queues its work for the display thread).
+#include "server/x11/X11Driver.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XShm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+#include "server/x11/X11Errors.h"
+
+namespace server::x11 {
+
+namespace {
+
+// Our pixels are B, G, R, A in memory: a 32-bit ZPixmap of a TrueColor
+// visual with these masks on a little-endian machine.
+Visual* find_visual(Display* display) {
+    XVisualInfo wanted = {};
+    wanted.screen = DefaultScreen(display);
+    wanted.depth = 24;
+    wanted.c_class = TrueColor;
+    int count = 0;
+    XVisualInfo* found = XGetVisualInfo(
+        display, VisualScreenMask | VisualDepthMask | VisualClassMask, &wanted, &count);
+    Visual* visual = nullptr;
+    Visual* preferred = DefaultVisual(display, DefaultScreen(display));
+    for (int i = 0; i < count; ++i) {
+        if (found[i].red_mask == 0xff0000 && found[i].green_mask == 0xff00 &&
+            found[i].blue_mask == 0xff) {
+            if (!visual || found[i].visual == preferred) {
+                visual = found[i].visual;
+            }
+        }
+    }
+    if (found) {
+        XFree(found);
+    }
+    if (ImageByteOrder(display) != LSBFirst) {
+        return nullptr;
+    }
+    return visual;
+}
+
+}  // namespace
+
+X11Driver* X11Driver::Open(DisplayEvents* events) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return nullptr;
+    }
+    Visual* visual = find_visual(display);
+    if (!visual) {
+        fprintf(stderr, "platform: the X screen has no 24-bit TrueColor visual\n");
+        XCloseDisplay(display);
+        return nullptr;
+    }
+    return new X11Driver(display, visual, events);
+}
+
+X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
+    : fDisplay(display),
+      fVisual(visual),
+      fEvents(events),
+      fScreen(0, 0, float(DisplayWidth(display, DefaultScreen(display)) - 1),
+              float(DisplayHeight(display, DefaultScreen(display)) - 1)) {
+    install_error_handler();
+    fWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    fAtoms.Intern(fDisplay);
+    fRoot = DefaultRootWindow(fDisplay);
+    fColormap = XCreateColormap(fDisplay, fRoot, fVisual, AllocNone);
+    const char* noShm = getenv("VU_X11_NO_SHM");
+    fShm = !(noShm && *noShm && strcmp(noShm, "0") != 0) && shm_usable(fDisplay);
+    if (fShm) {
+        fShmCompletion = XShmGetEventBase(fDisplay) + ShmCompletion;
+    }
+
+    XSetWindowAttributes attributes = {};
+    attributes.event_mask = PropertyChangeMask;
+    attributes.colormap = fColormap;
+    attributes.border_pixel = 0;
+    fHelper = XCreateWindow(fDisplay, fRoot, -10, -10, 1, 1, 0, 24, InputOutput, fVisual,
+                            CWEventMask | CWColormap | CWBorderPixel, &attributes);
+    fGC = XCreateGC(fDisplay, fHelper, 0, nullptr);
+    XSelectInput(fDisplay, fRoot, PropertyChangeMask);
+
+    // Text input through the input method where one opens (the locale's
+    // own, else Xlib's built-in one); XLookupString otherwise.
+    if (XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        fInputMethod = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
+        if (!fInputMethod) {
+            XSetLocaleModifiers("@im=none");
+            fInputMethod = XOpenIM(fDisplay, nullptr, nullptr, nullptr);
+        }
+    }
+    ReadDesktops();
+    XFlush(fDisplay);
+    fThread = std::thread([this] { Run(); });
+}
+
+X11Driver::~X11Driver() {
+    {
+        std::lock_guard lock(fQueueLock);
+        fQuit = true;
+    }
+    uint64_t one = 1;
+    ssize_t written = write(fWake, &one, sizeof(one));
+    (void)written;
+    fThread.join();
+    // The display thread has ended: this thread owns the connection now.
+    for (auto& [id, window] : fWindows) {
+        window.surface->Close();
+        window.surface->Release(fDisplay);
+        if (window.inputContext) {
+            XDestroyIC(window.inputContext);
+        }
+        XDestroyWindow(fDisplay, window.xid);
+    }
+    if (fInputMethod) {
+        XCloseIM(fInputMethod);
+    }
+    XFreeGC(fDisplay, fGC);
+    XDestroyWindow(fDisplay, fHelper);
+    XFreeColormap(fDisplay, fColormap);
+    XCloseDisplay(fDisplay);
+    close(fWake);
+}
+
+// ---- the task queue and the poll loop ------------------------------------
+
+void X11Driver::Post(std::function<void()> task) {
+    {
+        std::lock_guard lock(fQueueLock);
+        fQueue.push_back(std::move(task));
+    }
+    uint64_t one = 1;
+    ssize_t written = write(fWake, &one, sizeof(one));
+    (void)written;
+}
+
+void X11Driver::Run() {
+    std::vector<std::function<void()>> tasks;
+    for (;;) {
+        {
+            std::lock_guard lock(fQueueLock);
+            if (fQuit) {
+                return;
+            }
+            tasks.swap(fQueue);
+        }
+        for (auto& task : tasks) {
+            task();
+        }
+        tasks.clear();
+        // XPending flushes the output buffer and reads what has arrived;
+        // events that a task's round trip read in are counted too.
+        while (XPending(fDisplay) > 0) {
+            XEvent event;
+            XNextEvent(fDisplay, &event);
+            HandleEvent(event);
+        }
+        pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWake, POLLIN, 0}};
+        {
+            std::lock_guard lock(fQueueLock);
+            if (!fQueue.empty() || fQuit) {
+                continue;
+            }
+        }
+        if (poll(fds, 2, -1) < 0) {
+            continue;
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            ssize_t got = read(fWake, &count, sizeof(count));
+            (void)got;
+        }
+        if (fds[0].revents & (POLLHUP | POLLERR)) {
+            fprintf(stderr, "platform: the X server went away\n");
+            std::lock_guard lock(fQueueLock);
+            fQuit = true;
+        }
+    }
+}
+
+std::shared_ptr<Surface> X11Driver::FindSurface(int32 id) {
+    std::lock_guard lock(fSurfacesLock);
+    auto it = fSurfaces.find(id);
+    return it == fSurfaces.end() ? nullptr : it->second;
+}
+
+// ---- the Driver methods (the core's threads) -----------------------------
+
+int32 X11Driver::CountWorkspaces() const {
+    return fWorkspaceCount.load(std::memory_order_relaxed);
+}
+
+int32 X11Driver::CurrentWorkspace() const {
+    return fCurrentWorkspace.load(std::memory_order_relaxed);
+}
+
+void X11Driver::SetCurrentWorkspace(int32 workspace) {
+    if (workspace < 0 || workspace >= CountWorkspaces()) {
+        return;
+    }
+    fCurrentWorkspace.store(workspace, std::memory_order_relaxed);
+    Post([this, workspace] {
+        if (fDesktops) {
+            send_root_message(fDisplay, None, fAtoms.netCurrentDesktop, workspace, long(fLastTime));
+        }
+    });
+}
+
+void X11Driver::CreateWindow(int32 id, const WindowDescription& description) {
+    auto surface = std::make_shared<Surface>();
+    {
+        std::lock_guard lock(fSurfacesLock);
+        fSurfaces[id] = surface;
+    }
+    Post([this, id, description, surface] { DoCreate(id, description, surface); });
+}
+
+void X11Driver::DestroyWindow(int32 id) {
+    std::shared_ptr<Surface> surface;
+    {
+        std::lock_guard lock(fSurfacesLock);
+        auto it = fSurfaces.find(id);
+        if (it != fSurfaces.end()) {
+            surface = it->second;
+            fSurfaces.erase(it);
+        }
+    }
+    if (surface) {
+        surface->Close();
+    }
+    Post([this, id] { DoDestroy(id); });
+}
+
+void X11Driver::ShowWindow(int32 id, bool shown) {
+    Post([this, id, shown] { DoShow(id, shown); });
+}
+
+void X11Driver::SetFrame(int32 id, BRect frame) {
+    Post([this, id, frame] { DoSetFrame(id, frame); });
+}
+
+void X11Driver::SetTitle(int32 id, const char* title) {
+    std::string text = title ? title : "";
+    Post([this, id, text] {
+        if (XWindow* window = Find(id)) {
+            window->description.title = text;
+            XStoreName(fDisplay, window->xid, text.c_str());
+            write_utf8(fDisplay, window->xid, fAtoms, fAtoms.netWmName, text);
+        }
+    });
+}
+
+void X11Driver::SetWorkspaces(int32 id, uint32 workspaces) {
+    Post([this, id, workspaces] { DoSetWorkspaces(id, workspaces); });
+}
+
+void X11Driver::Activate(int32 id) {
+    Post([this, id] { DoActivate(id); });
+}
+
+void X11Driver::SetPointerCapture(int32 id, bool captured) {
+    Post([this, id, captured] { DoCapture(id, captured); });
+}
+
+void X11Driver::Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait) {
+    std::shared_ptr<Surface> surface = FindSurface(id);
+    if (!surface) {
+        return;
+    }
+    bool changed = false;
+    uint64 sequence = surface->Submit(pixels, dirty, &changed);
+    if (changed) {
+        Post([this, id] { DoFlush(id); });
+    }
+    if (wait) {
+        surface->WaitShown(sequence);
+    }
+}
+
+bool X11Driver::ReadWindow(int32 id, Image* out) {
+    std::shared_ptr<Surface> surface = FindSurface(id);
+    return surface && surface->Read(out);
+}
+
+bool X11Driver::ReadScreen(Image* out) {
+    auto result = std::make_shared<std::promise<Image>>();
+    std::future<Image> future = result->get_future();
+    Post([this, result] {
+        Image image;
+        XImage* shot = XGetImage(fDisplay, fRoot, 0, 0, unsigned(fScreen.IntegerWidth() + 1),
+                                 unsigned(fScreen.IntegerHeight() + 1), AllPlanes, ZPixmap);
+        if (shot) {
+            image.width = shot->width;
+            image.height = shot->height;
+            image.pixels.resize(size_t(image.width) * size_t(image.height));
+            for (int32 y = 0; y < image.height; ++y) {
+                for (int32 x = 0; x < image.width; ++x) {
+                    image.pixels[size_t(y) * size_t(image.width) + size_t(x)] =
+                        uint32(XGetPixel(shot, x, y)) | 0xff000000u;
+                }
+            }
+            XDestroyImage(shot);
+        }
+        result->set_value(std::move(image));
+    });
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        return false;
+    }
+    *out = future.get();
+    return out->width > 0;
+}
+
+}  // namespace server::x11
+
+namespace server {
+
+Driver* create_x11_driver(DisplayEvents* events) {
+    return x11::X11Driver::Open(events);
+}
+
+}  // namespace server

@@ -1,0 +1,169 @@
+// The x11 display driver: real windows on an X server through Xlib, pixels
+// through MIT-SHM (XPutImage where SHM cannot be used).
+//
+// Threads: one display thread owns the X connection and makes every Xlib
+// call (so XInitThreads is not needed). The Driver methods run on the core's
+// threads with the registry lock held: they never wait for the display
+// thread, they queue a task and wake its poll loop through an eventfd. The
+// exceptions wait, and are only called without the registry lock: Present
+// with wait (until the X server has the frame), ReadScreen and GetClipboard.
+// The display thread reports to the core through DisplayEvents holding none
+// of the driver's locks, and never runs add-on code.
+//
+// Sections of the implementation: X11Driver.cpp (start, the task queue, the
+// poll loop, the Driver methods), X11Windows.cpp (windows, hints, workspaces
+// on the display thread), X11Events.cpp (X events to DisplayEvents),
+// X11Clipboard.cpp (the CLIPBOARD selection).
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/Driver.h"
+#include "server/x11/X11Atoms.h"
+#include "server/x11/X11Surface.h"
+
+namespace server::x11 {
+
+class X11Driver final : public Driver {
+public:
+    // Null when no display opens or its screen has no 24-bit TrueColor
+    // visual with the B,G,R,A byte order of our pixels.
+    static X11Driver* Open(DisplayEvents* events);
+    ~X11Driver() override;
+
+    const char* Name() const override { return "x11"; }
+    BRect ScreenFrame() const override { return fScreen; }
+    int32 CountWorkspaces() const override;
+    int32 CurrentWorkspace() const override;
+    void SetCurrentWorkspace(int32 workspace) override;
+
+    void CreateWindow(int32 id, const WindowDescription& description) override;
+    void DestroyWindow(int32 id) override;
+    void ShowWindow(int32 id, bool shown) override;
+    void SetFrame(int32 id, BRect frame) override;
+    void SetTitle(int32 id, const char* title) override;
+    void SetWorkspaces(int32 id, uint32 workspaces) override;
+    void Activate(int32 id) override;
+    void SetPointerCapture(int32 id, bool captured) override;
+    void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait) override;
+    bool ReadWindow(int32 id, Image* out) override;
+    bool ReadScreen(Image* out) override;
+    void SetClipboard(const std::string& text) override;
+    bool GetClipboard(std::string* text) override;
+
+    // Whether frames go through MIT-SHM (for benchmarks and reports).
+    bool UsesShm() const { return fShm; }
+
+private:
+    // A window as the display thread knows it.
+    struct XWindow {
+        int32 id = -1;
+        Window xid = None;
+        Window parent = None;  // the window manager's frame once reparented
+        XIC inputContext = nullptr;
+        WindowDescription description;
+        bool mapped = false;
+        bool wantFocus = false;
+        bool menu = false;
+        std::deque<XPoint> pendingMoves;  // our moves the server has not echoed
+        XPoint confirmed = {};            // the last position the server reported
+        std::shared_ptr<Surface> surface;
+    };
+
+    X11Driver(Display* display, Visual* visual, DisplayEvents* events);
+    void Post(std::function<void()> task);
+    void Run();
+    std::shared_ptr<Surface> FindSurface(int32 id);
+
+    // X11Windows.cpp, display thread.
+    XWindow* Find(int32 id);
+    XWindow* FindX(Window xid);
+    void DoCreate(int32 id, const WindowDescription& description, std::shared_ptr<Surface> surface);
+    void DoDestroy(int32 id);
+    void DoShow(int32 id, bool shown);
+    void DoSetFrame(int32 id, BRect frame);
+    void DoSetWorkspaces(int32 id, uint32 workspaces);
+    void DoActivate(int32 id);
+    void DoCapture(int32 id, bool captured);
+    void DoFlush(int32 id);
+    void SetSizeHints(const XWindow& window);
+    void ReadDesktops();
+    Window ActiveXid() const;
+
+    // X11Events.cpp, display thread.
+    void HandleEvent(XEvent& event);
+    void OnButton(XButtonEvent& event, bool press);
+    void OnMotion(XMotionEvent& event);
+    void OnKey(XKeyEvent& event, bool press);
+    void OnConfigure(XConfigureEvent& event);
+    void OnProperty(XPropertyEvent& event);
+    void OnClientMessage(XClientMessageEvent& event);
+
+    // X11Clipboard.cpp, display thread.
+    void OnSelectionRequest(XSelectionRequestEvent& event);
+    void OnSelectionNotify(XSelectionEvent& event);
+    void AnswerClipboard(bool ok, std::string text);
+
+    Display* const fDisplay;
+    Visual* const fVisual;
+    DisplayEvents* const fEvents;
+    const BRect fScreen;
+    int fWake = -1;  // eventfd: a task is queued
+
+    std::mutex fQueueLock;  // guards fQueue and fQuit
+    std::vector<std::function<void()>> fQueue;
+    bool fQuit = false;
+
+    std::mutex fSurfacesLock;  // guards fSurfaces (the map, not the surfaces)
+    std::map<int32, std::shared_ptr<Surface>> fSurfaces;
+
+    // Written by the display thread, read by the core's threads.
+    std::atomic<int32> fWorkspaceCount{1};
+    std::atomic<int32> fCurrentWorkspace{0};
+
+    // The clipboard: the text we offer (guarded by fClipboardLock with the
+    // request state below); GetClipboard callers take fClipboardCallLock so
+    // one request is in flight at a time.
+    std::mutex fClipboardCallLock;
+    std::mutex fClipboardLock;
+    std::condition_variable fClipboardAnswered;
+    std::string fClipboardText;
+    bool fClipboardOwned = false;
+    uint64 fClipboardAsked = 0;
+    uint64 fClipboardDone = 0;
+    bool fClipboardOk = false;
+    std::string fClipboardReply;
+
+    // Display thread only (set before the thread starts).
+    Atoms fAtoms = {};
+    Window fRoot = None;
+    Colormap fColormap = None;
+    GC fGC = nullptr;
+    bool fShm = false;
+    int fShmCompletion = -1;  // the event type of a SHM completion
+    XIM fInputMethod = nullptr;
+    Window fHelper = None;   // unmapped: owns the clipboard selection
+    bool fManaged = false;   // a window manager runs
+    bool fDesktops = false;  // ... and it offers EWMH desktops
+    int32 fActive = -1;
+    Time fLastTime = CurrentTime;  // of the last input event, for the selection
+    std::map<int32, XWindow> fWindows;
+    std::unordered_map<Window, int32> fByXid;
+
+    std::thread fThread;  // last: starts once everything above is ready
+};
+
+}  // namespace server::x11

@@ -1,0 +1,293 @@
+// X events on the display thread, turned into the core's DisplayEvents:
+// pointer and keys, the window manager's moves, closes and focus, desktop
+// changes, Expose and SHM completion. No driver lock is held while the core
+// is called.
+#include "server/x11/X11Driver.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XShm.h>
+
+#include <algorithm>
+
+#include "interface/InterfaceDefs.h"
+#include "server/x11/X11Keys.h"
+
+#include <X11/keysym.h>
+
+namespace server::x11 {
+
+namespace {
+
+constexpr unsigned long kAllDesktops = 0xffffffffUL;
+
+uint32 buttons_of(unsigned int state) {
+    uint32 buttons = 0;
+    if (state & Button1Mask) {
+        buttons |= B_PRIMARY_MOUSE_BUTTON;
+    }
+    if (state & Button3Mask) {
+        buttons |= B_SECONDARY_MOUSE_BUTTON;
+    }
+    if (state & Button2Mask) {
+        buttons |= B_TERTIARY_MOUSE_BUTTON;
+    }
+    return buttons;
+}
+
+uint32 button_bit(unsigned int button) {
+    switch (button) {
+        case Button1:
+            return B_PRIMARY_MOUSE_BUTTON;
+        case Button2:
+            return B_TERTIARY_MOUSE_BUTTON;
+        case Button3:
+            return B_SECONDARY_MOUSE_BUTTON;
+        default:
+            return 0;  // the wheel
+    }
+}
+
+uint32 workspaces_for(unsigned long desktop) {
+    if (desktop == kAllDesktops) {
+        return B_ALL_WORKSPACES;
+    }
+    return desktop < 32 ? 1u << desktop : 1u;
+}
+
+}  // namespace
+
+void X11Driver::HandleEvent(XEvent& event) {
+    if (XFilterEvent(&event, None)) {
+        return;  // the input method took it
+    }
+    if (event.type == fShmCompletion && fShm) {
+        auto& done = reinterpret_cast<XShmCompletionEvent&>(event);
+        if (XWindow* window = FindX(done.drawable)) {
+            window->surface->Completed();
+            window->surface->Flush(fDisplay, window->xid, fGC, fVisual, fShm);
+        }
+        return;
+    }
+    switch (event.type) {
+        case ButtonPress:
+        case ButtonRelease:
+            OnButton(event.xbutton, event.type == ButtonPress);
+            break;
+        case MotionNotify:
+            OnMotion(event.xmotion);
+            break;
+        case KeyPress:
+        case KeyRelease:
+            OnKey(event.xkey, event.type == KeyPress);
+            break;
+        case ConfigureNotify:
+            OnConfigure(event.xconfigure);
+            break;
+        case ReparentNotify:
+            if (XWindow* window = FindX(event.xreparent.window)) {
+                window->parent = event.xreparent.parent;
+            }
+            break;
+        case MapNotify:
+            if (XWindow* window = FindX(event.xmap.window)) {
+                window->mapped = true;
+                if (window->wantFocus && !fManaged) {
+                    window->wantFocus = false;
+                    XSetInputFocus(fDisplay, window->xid, RevertToParent, CurrentTime);
+                }
+            }
+            break;
+        case UnmapNotify:
+            // Also a desktop switch: that is not the user hiding the window,
+            // so the core hears nothing of it.
+            if (XWindow* window = FindX(event.xunmap.window)) {
+                window->mapped = false;
+            }
+            break;
+        case Expose:
+            if (XWindow* window = FindX(event.xexpose.window)) {
+                window->surface->Repaint(fDisplay, window->xid, fGC, event.xexpose.x,
+                                         event.xexpose.y, event.xexpose.width,
+                                         event.xexpose.height);
+            }
+            break;
+        case FocusIn:
+            if (event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
+                if (XWindow* window = FindX(event.xfocus.window)) {
+                    if (window->inputContext) {
+                        XSetICFocus(window->inputContext);
+                    }
+                    fActive = window->id;
+                    fEvents->WindowActivated(window->id);
+                }
+            }
+            break;
+        case FocusOut:
+            if (XWindow* window = FindX(event.xfocus.window); window && window->inputContext) {
+                XUnsetICFocus(window->inputContext);
+            }
+            break;
+        case PropertyNotify:
+            OnProperty(event.xproperty);
+            break;
+        case ClientMessage:
+            OnClientMessage(event.xclient);
+            break;
+        case SelectionRequest:
+            OnSelectionRequest(event.xselectionrequest);
+            break;
+        case SelectionNotify:
+            OnSelectionNotify(event.xselection);
+            break;
+        case SelectionClear: {
+            std::lock_guard lock(fClipboardLock);
+            fClipboardOwned = false;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void X11Driver::OnButton(XButtonEvent& event, bool press) {
+    fLastTime = event.time;
+    uint32 bit = button_bit(event.button);
+    XWindow* window = FindX(event.window);
+    if (!bit || !window) {
+        return;
+    }
+    // The state is the one before the event.
+    uint32 buttons = buttons_of(event.state);
+    buttons = press ? buttons | bit : buttons & ~bit;
+    fEvents->PointerButtons(BPoint(float(event.x_root), float(event.y_root)), buttons, window->id);
+}
+
+void X11Driver::OnMotion(XMotionEvent& event) {
+    // Only the latest position of a run of motion counts.
+    while (XEventsQueued(fDisplay, QueuedAfterReading) > 0) {
+        XEvent next;
+        XPeekEvent(fDisplay, &next);
+        if (next.type != MotionNotify || next.xmotion.window != event.window) {
+            break;
+        }
+        XNextEvent(fDisplay, &next);
+        event = next.xmotion;
+    }
+    fLastTime = event.time;
+    XWindow* window = FindX(event.window);
+    if (!window) {
+        return;
+    }
+    // Root coordinates: during a grab the pointer may be outside every window.
+    fEvents->PointerMoved(BPoint(float(event.x_root), float(event.y_root)), buttons_of(event.state),
+                          window->id);
+}
+
+void X11Driver::OnKey(XKeyEvent& event, bool press) {
+    fLastTime = event.time;
+    XWindow* window = FindX(event.window);
+    if (!window) {
+        return;
+    }
+    KeyText text = translate_key(&event, press ? window->inputContext : nullptr);
+    if (is_modifier_key(text.keysym)) {
+        // The state is the one before the event; the key itself changes it.
+        unsigned int mask = 0;
+        switch (text.keysym) {
+            case XK_Shift_L:
+            case XK_Shift_R:
+                mask = ShiftMask;
+                break;
+            case XK_Control_L:
+            case XK_Control_R:
+                mask = ControlMask;
+                break;
+            case XK_Alt_L:
+            case XK_Alt_R:
+            case XK_Meta_L:
+            case XK_Meta_R:
+                mask = Mod1Mask;
+                break;
+            default:
+                break;
+        }
+        unsigned int state = press ? event.state | mask : event.state & ~mask;
+        fEvents->ModifiersChanged(kit_modifiers(state));
+        return;
+    }
+    if (text.bytes.empty()) {
+        return;  // a dead key or one the kit has no code for
+    }
+    fEvents->Key(press, text.bytes.c_str(), int32(event.keycode), text.rawChar,
+                 kit_modifiers(event.state), window->id);
+}
+
+void X11Driver::OnConfigure(XConfigureEvent& event) {
+    XWindow* window = FindX(event.window);
+    if (!window) {
+        return;
+    }
+    // A synthetic event (from the window manager) carries root coordinates;
+    // a real one is relative to the parent, which is the root only while no
+    // window manager has reparented the window.
+    int x = event.x;
+    int y = event.y;
+    if (!event.send_event && window->parent != fRoot) {
+        Window child = None;
+        if (!XTranslateCoordinates(fDisplay, window->xid, fRoot, 0, 0, &x, &y, &child)) {
+            return;
+        }
+    }
+    XPoint at = {short(x), short(y)};
+    auto same = [at](XPoint p) { return p.x == at.x && p.y == at.y; };
+    auto echo = std::find_if(window->pendingMoves.begin(), window->pendingMoves.end(), same);
+    if (echo != window->pendingMoves.end()) {
+        // Our own move (and every earlier one) has been carried out.
+        window->pendingMoves.erase(window->pendingMoves.begin(), echo + 1);
+        window->confirmed = at;
+        return;
+    }
+    if (same(window->confirmed)) {
+        return;
+    }
+    window->confirmed = at;
+    window->description.frame.OffsetTo(float(x), float(y));
+    fEvents->WindowMoved(window->id, BPoint(float(x), float(y)));
+}
+
+void X11Driver::OnProperty(XPropertyEvent& event) {
+    if (event.window == fRoot) {
+        if (event.atom == fAtoms.netCurrentDesktop || event.atom == fAtoms.netNumberOfDesktops ||
+            event.atom == fAtoms.netSupportingWmCheck) {
+            ReadDesktops();
+            if (event.atom == fAtoms.netCurrentDesktop) {
+                fEvents->WorkspaceSwitched(fCurrentWorkspace.load(std::memory_order_relaxed));
+            }
+        }
+        return;
+    }
+    XWindow* window = FindX(event.window);
+    if (!window || event.atom != fAtoms.netWmDesktop || event.state != PropertyNewValue) {
+        return;
+    }
+    unsigned long desktop = 0;
+    if (read_cardinal(fDisplay, window->xid, fAtoms.netWmDesktop, &desktop)) {
+        uint32 workspaces = workspaces_for(desktop);
+        if (workspaces != window->description.workspaces) {
+            window->description.workspaces = workspaces;
+            fEvents->WindowWorkspacesChanged(window->id, workspaces);
+        }
+    }
+}
+
+void X11Driver::OnClientMessage(XClientMessageEvent& event) {
+    XWindow* window = FindX(event.window);
+    if (!window || event.message_type != fAtoms.wmProtocols) {
+        return;
+    }
+    if (Atom(event.data.l[0]) == fAtoms.wmDeleteWindow) {
+        fEvents->WindowCloseRequested(window->id);
+    }
+}
+
+}  // namespace server::x11

@@ -1,0 +1,312 @@
+// The x11 driver's windows on the display thread: creating them with the
+// hints that give each look its behaviour, showing, moving, activating,
+// grabbing the pointer, presenting, and EWMH desktops as workspaces.
+#include "server/x11/X11Driver.h"
+
+#include <X11/Xatom.h>
+#include <unistd.h>
+
+#include <bit>
+#include <climits>
+
+#include "server/x11/X11Errors.h"
+
+namespace server::x11 {
+
+namespace {
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr long kMotifFunctions = 1;
+constexpr long kMotifDecorations = 2;
+constexpr long kMotifFunctionResize = 2;
+constexpr long kMotifFunctionMove = 4;
+constexpr long kMotifFunctionMinimize = 8;
+constexpr long kMotifFunctionMaximize = 16;
+
+// EWMH's desktop for "every desktop".
+constexpr unsigned long kAllDesktops = 0xffffffffUL;
+
+// Pop-up menus are the only override-redirect windows; the layer opens them
+// with the bordered look.
+bool is_menu(const WindowDescription& description) {
+    return description.look == B_BORDERED_WINDOW_LOOK;
+}
+
+bool is_modal(const WindowDescription& description) {
+    return description.feel == B_MODAL_APP_WINDOW_FEEL ||
+           description.feel == B_MODAL_SUBSET_WINDOW_FEEL ||
+           description.feel == B_MODAL_ALL_WINDOW_FEEL || description.look == B_MODAL_WINDOW_LOOK;
+}
+
+bool is_floating(const WindowDescription& description) {
+    return description.look == B_FLOATING_WINDOW_LOOK ||
+           description.feel == B_FLOATING_APP_WINDOW_FEEL ||
+           description.feel == B_FLOATING_SUBSET_WINDOW_FEEL ||
+           description.feel == B_FLOATING_ALL_WINDOW_FEEL;
+}
+
+unsigned long desktop_for(uint32 workspaces) {
+    return std::popcount(workspaces) == 1 ? unsigned(std::countr_zero(workspaces)) : kAllDesktops;
+}
+
+unsigned width_of(BRect frame) {
+    return unsigned(std::max(1, frame.IntegerWidth() + 1));
+}
+unsigned height_of(BRect frame) {
+    return unsigned(std::max(1, frame.IntegerHeight() + 1));
+}
+
+}  // namespace
+
+X11Driver::XWindow* X11Driver::Find(int32 id) {
+    auto it = fWindows.find(id);
+    return it == fWindows.end() ? nullptr : &it->second;
+}
+
+X11Driver::XWindow* X11Driver::FindX(Window xid) {
+    auto it = fByXid.find(xid);
+    return it == fByXid.end() ? nullptr : Find(it->second);
+}
+
+Window X11Driver::ActiveXid() const {
+    auto it = fWindows.find(fActive);
+    return it == fWindows.end() ? None : it->second.xid;
+}
+
+void X11Driver::SetSizeHints(const XWindow& window) {
+    BRect frame = window.description.frame;
+    uint32 flags = window.description.flags;
+    XSizeHints* hints = XAllocSizeHints();
+    // The content lands where it is asked to: the window manager keeps the
+    // client window at the position given and puts its frame around it.
+    hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
+    hints->x = int(frame.left);
+    hints->y = int(frame.top);
+    hints->width = int(width_of(frame));
+    hints->height = int(height_of(frame));
+    hints->win_gravity = StaticGravity;
+    bool fixedWidth = flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE);
+    bool fixedHeight = flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE);
+    if (fixedWidth || fixedHeight) {
+        hints->flags |= PMinSize | PMaxSize;
+        hints->min_width = fixedWidth ? hints->width : 1;
+        hints->max_width = fixedWidth ? hints->width : SHRT_MAX;
+        hints->min_height = fixedHeight ? hints->height : 1;
+        hints->max_height = fixedHeight ? hints->height : SHRT_MAX;
+    }
+    XSetWMNormalHints(fDisplay, window.xid, hints);
+    XFree(hints);
+}
+
+void X11Driver::DoCreate(int32 id, const WindowDescription& description,
+                         std::shared_ptr<Surface> surface) {
+    XWindow& window = fWindows[id];
+    window.id = id;
+    window.description = description;
+    window.surface = std::move(surface);
+    window.menu = is_menu(description);
+    BRect frame = description.frame;
+
+    XSetWindowAttributes attributes = {};
+    attributes.background_pixel = 0xffffff;
+    attributes.border_pixel = 0;
+    attributes.colormap = fColormap;
+    attributes.override_redirect = window.menu ? True : False;
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                            ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
+                            PropertyChangeMask | FocusChangeMask;
+    window.xid = XCreateWindow(
+        fDisplay, fRoot, int(frame.left), int(frame.top), width_of(frame), height_of(frame), 0, 24,
+        InputOutput, fVisual,
+        CWBackPixel | CWBorderPixel | CWColormap | CWOverrideRedirect | CWEventMask, &attributes);
+    window.parent = fRoot;
+    window.confirmed = {short(frame.left), short(frame.top)};
+    fByXid[window.xid] = id;
+
+    XStoreName(fDisplay, window.xid, description.title.c_str());
+    write_utf8(fDisplay, window.xid, fAtoms, fAtoms.netWmName, description.title);
+    XClassHint classHint = {const_cast<char*>("vu"), const_cast<char*>("VU")};
+    XSetClassHint(fDisplay, window.xid, &classHint);
+    write_cardinal(fDisplay, window.xid, fAtoms.netWmPid, XA_CARDINAL, unsigned(getpid()));
+    SetSizeHints(window);
+
+    XWMHints* wmHints = XAllocWMHints();
+    wmHints->flags = InputHint | StateHint;
+    wmHints->input = (description.flags & B_AVOID_FOCUS) ? False : True;
+    wmHints->initial_state = NormalState;
+    XSetWMHints(fDisplay, window.xid, wmHints);
+    XFree(wmHints);
+    XSetWMProtocols(fDisplay, window.xid, &fAtoms.wmDeleteWindow, 1);
+
+    if (description.look == B_NO_BORDER_WINDOW_LOOK || window.menu ||
+        (description.flags & B_NOT_CLOSABLE)) {
+        long motif[5] = {kMotifDecorations, 0, 0, 0, 0};
+        if (description.flags & B_NOT_CLOSABLE) {
+            // Every function but close; decorations stay unless borderless.
+            motif[0] |= kMotifFunctions;
+            motif[1] = kMotifFunctionMove | kMotifFunctionMinimize |
+                       ((description.flags & B_NOT_RESIZABLE)
+                            ? 0
+                            : kMotifFunctionResize | kMotifFunctionMaximize);
+            if (description.look != B_NO_BORDER_WINDOW_LOOK && !window.menu) {
+                motif[0] &= ~kMotifDecorations;
+            }
+        }
+        XChangeProperty(fDisplay, window.xid, fAtoms.motifWmHints, fAtoms.motifWmHints, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+    }
+
+    Atom type = fAtoms.netWmWindowTypeNormal;
+    if (window.menu) {
+        type = fAtoms.netWmWindowTypePopupMenu;
+    } else if (is_modal(description)) {
+        type = fAtoms.netWmWindowTypeDialog;
+        write_atoms(fDisplay, window.xid, fAtoms.netWmState, &fAtoms.netWmStateModal, 1);
+    } else if (is_floating(description)) {
+        type = fAtoms.netWmWindowTypeUtility;
+    }
+    write_atoms(fDisplay, window.xid, fAtoms.netWmWindowType, &type, 1);
+    if ((is_modal(description) || is_floating(description)) && !window.menu) {
+        Window owner = ActiveXid();
+        if (owner != None) {
+            XSetTransientForHint(fDisplay, window.xid, owner);
+        }
+    }
+    if (!window.menu) {
+        write_cardinal(fDisplay, window.xid, fAtoms.netWmDesktop, XA_CARDINAL,
+                       desktop_for(description.workspaces));
+    }
+
+    if (fInputMethod) {
+        window.inputContext =
+            XCreateIC(fInputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                      XNClientWindow, window.xid, XNFocusWindow, window.xid, nullptr);
+    }
+}
+
+void X11Driver::DoDestroy(int32 id) {
+    XWindow* window = Find(id);
+    if (!window) {
+        return;
+    }
+    window->surface->Release(fDisplay);
+    if (window->inputContext) {
+        XDestroyIC(window->inputContext);
+    }
+    XDestroyWindow(fDisplay, window->xid);
+    fByXid.erase(window->xid);
+    fWindows.erase(id);
+    if (fActive == id) {
+        fActive = -1;
+    }
+}
+
+void X11Driver::DoShow(int32 id, bool shown) {
+    XWindow* window = Find(id);
+    if (!window) {
+        return;
+    }
+    if (shown) {
+        if (window->menu) {
+            XMapRaised(fDisplay, window->xid);
+        } else {
+            XMapWindow(fDisplay, window->xid);
+        }
+    } else if (fManaged && !window->menu) {
+        XWithdrawWindow(fDisplay, window->xid, DefaultScreen(fDisplay));
+    } else {
+        XUnmapWindow(fDisplay, window->xid);
+    }
+}
+
+void X11Driver::DoSetFrame(int32 id, BRect frame) {
+    XWindow* window = Find(id);
+    if (!window) {
+        return;
+    }
+    BRect old = window->description.frame;
+    window->description.frame = frame;
+    bool resized =
+        old.IntegerWidth() != frame.IntegerWidth() || old.IntegerHeight() != frame.IntegerHeight();
+    if (resized) {
+        SetSizeHints(*window);  // a fixed size moves with the program's resize
+    }
+    XPoint to = {short(frame.left), short(frame.top)};
+    window->pendingMoves.push_back(to);
+    if (window->pendingMoves.size() > 64) {
+        window->pendingMoves.pop_front();
+    }
+    XMoveResizeWindow(fDisplay, window->xid, to.x, to.y, width_of(frame), height_of(frame));
+}
+
+void X11Driver::DoSetWorkspaces(int32 id, uint32 workspaces) {
+    XWindow* window = Find(id);
+    if (!window || window->menu) {
+        return;
+    }
+    window->description.workspaces = workspaces;
+    unsigned long desktop = desktop_for(workspaces);
+    if (fDesktops && window->mapped) {
+        send_root_message(fDisplay, window->xid, fAtoms.netWmDesktop, long(desktop), 2);
+    } else {
+        write_cardinal(fDisplay, window->xid, fAtoms.netWmDesktop, XA_CARDINAL, desktop);
+    }
+}
+
+void X11Driver::DoActivate(int32 id) {
+    XWindow* window = Find(id);
+    if (!window) {
+        return;
+    }
+    fActive = id;
+    XRaiseWindow(fDisplay, window->xid);
+    if (fManaged && !window->menu) {
+        // Source 2 (a pager): the window manager honours it without
+        // focus-stealing checks; the program asked for it.
+        send_root_message(fDisplay, window->xid, fAtoms.netActiveWindow, 2, long(fLastTime));
+    } else if (window->mapped) {
+        ErrorTrap trap(fDisplay);  // the window may be unmapped by now
+        XSetInputFocus(fDisplay, window->xid, RevertToParent, CurrentTime);
+    } else {
+        window->wantFocus = true;  // on MapNotify
+    }
+}
+
+void X11Driver::DoCapture(int32 id, bool captured) {
+    XWindow* window = Find(id);
+    if (!captured) {
+        XUngrabPointer(fDisplay, CurrentTime);
+        return;
+    }
+    if (window) {
+        XGrabPointer(fDisplay, window->xid, False,
+                     ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+    }
+}
+
+void X11Driver::DoFlush(int32 id) {
+    if (XWindow* window = Find(id)) {
+        window->surface->Flush(fDisplay, window->xid, fGC, fVisual, fShm);
+    }
+}
+
+void X11Driver::ReadDesktops() {
+    unsigned long check = 0;
+    unsigned long count = 0;
+    unsigned long current = 0;
+    fManaged = read_cardinal(fDisplay, fRoot, fAtoms.netSupportingWmCheck, &check) && check;
+    fDesktops = fManaged && read_cardinal(fDisplay, fRoot, fAtoms.netNumberOfDesktops, &count) &&
+                count >= 1;
+    if (!fDesktops) {
+        count = 1;
+        current = 0;
+    } else if (!read_cardinal(fDisplay, fRoot, fAtoms.netCurrentDesktop, &current) ||
+               current >= count) {
+        current = 0;
+    }
+    fWorkspaceCount.store(int32(std::min(count, 32UL)), std::memory_order_relaxed);
+    fCurrentWorkspace.store(int32(current), std::memory_order_relaxed);
+}
+
+}  // namespace server::x11

@@ -1,0 +1,103 @@
+// The fixture of the end-to-end tests: a private X session (with openbox
+// when the test asks for a window manager) and the test window program on
+// it. Skips with the reason where Xvfb or a tool is missing.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/programs/Pattern.h"
+#include "tests/e2e/support/XSession.h"
+
+namespace e2e {
+
+class E2eTest : public ::testing::Test {
+protected:
+    void StartSession(bool windowManager) {
+        std::string why;
+        fSession = XSession::Start({.windowManager = windowManager}, &why);
+        if (!fSession) {
+            GTEST_SKIP() << why;
+        }
+    }
+
+    // The test window program; waits until it has drawn its first frame.
+    std::unique_ptr<Process> OpenWindow(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {E2E_WINDOW_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto program = fSession->Launch(argv);
+        EXPECT_TRUE(program) << "cannot start " << E2E_WINDOW_PROGRAM;
+        if (program) {
+            EXPECT_TRUE(program->WaitForLine("driver x11")) << "not on the x11 driver";
+            EXPECT_TRUE(program->WaitForLine("drawn")) << "the window never drew";
+        }
+        return program;
+    }
+
+    // Waits until the screen shows the test pattern at (x, y), exactly; the
+    // last screenshot stays in the test output as <name>.png.
+    bool WaitForPattern(int x, int y, int seed, const std::string& name, int width = 300,
+                        int height = 100) {
+        int wrong = -1;
+        bool shown = wait_until(
+            [&] {
+                Shot shot = fSession->Screenshot(name);
+                wrong = shot.Valid() ? count_mismatches(shot, x, y, width, height,
+                                                        [seed](int px, int py) {
+                                                            return e2e_pattern(px, py, seed);
+                                                        })
+                                     : -1;
+                return wrong == 0;
+            },
+            10000);
+        if (!shown) {
+            ADD_FAILURE() << wrong << " pixels differ from the pattern at " << x << "," << y
+                          << " (see " << XSession::OutputDir() << "/" << name << ".png)";
+        }
+        return shown;
+    }
+
+    // Waits until xwininfo shows the window's content at this place and size.
+    bool WaitForGeometry(const std::string& title, int x, int y, int width, int height) {
+        std::optional<Geometry> last;
+        bool there = wait_until([&] {
+            last = fSession->WindowGeometry(title);
+            return last && last->x == x && last->y == y && last->width == width &&
+                   last->height == height;
+        });
+        if (!there) {
+            ADD_FAILURE() << "window \"" << title << "\" at "
+                          << (last ? std::to_string(last->x) + "," + std::to_string(last->y) + " " +
+                                         std::to_string(last->width) + "x" +
+                                         std::to_string(last->height)
+                                   : std::string("(not found)"))
+                          << ", wanted " << x << "," << y << " " << width << "x" << height;
+        }
+        return there;
+    }
+
+    RunResult Tool(const std::vector<std::string>& argv) {
+        RunResult result = fSession->Tool(argv);
+        EXPECT_EQ(result.status, 0) << argv[0] << " failed";
+        return result;
+    }
+
+    static std::string Name() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        return name;
+    }
+
+    std::unique_ptr<XSession> fSession;
+};
+
+}  // namespace e2e
