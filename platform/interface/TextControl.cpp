@@ -9,28 +9,22 @@
 #include "app/Message.h"
 #include "interface/ControlLook.h"
 #include "interface/Window.h"
+#include "server/Server.h"
 
 using namespace control_look;
 
 namespace {
 
-// The clipboard: process-wide, shared by every text field of every window
-// (so guarded: each window has its own thread). The display driver offers no
-// clipboard yet; these two functions are the only place that would talk to it.
-std::mutex clipboard_lock;
-std::string& clipboard_storage() {
-    static auto* text = new std::string;  // lives through exit
-    return *text;
-}
-
+// The clipboard is the display's (the X CLIPBOARD selection on x11, a
+// process-wide text on the headless screen); the driver guards it.
 void set_clipboard_text(const std::string& text) {
-    std::lock_guard lock(clipboard_lock);
-    clipboard_storage() = text;
+    server::Server::Get().CurrentDriver().SetClipboard(text);
 }
 
 std::string clipboard_text() {
-    std::lock_guard lock(clipboard_lock);
-    return clipboard_storage();
+    std::string text;
+    server::Server::Get().CurrentDriver().GetClipboard(&text);
+    return text;
 }
 
 constexpr float kFieldPadding = 3;  // bevel (2) and a pixel of air

@@ -26,11 +26,8 @@ constexpr long kMotifFunctionMaximize = 16;
 // EWMH's desktop for "every desktop".
 constexpr unsigned long kAllDesktops = 0xffffffffUL;
 
-// Pop-up menus are the only override-redirect windows; the layer opens them
-// with the bordered look.
-bool is_menu(const WindowDescription& description) {
-    return description.look == B_BORDERED_WINDOW_LOOK;
-}
+// Pop-up menus are the only override-redirect windows.
+bool is_menu(const WindowDescription& description) { return description.popup; }
 
 bool is_modal(const WindowDescription& description) {
     return description.feel == B_MODAL_APP_WINDOW_FEEL ||
