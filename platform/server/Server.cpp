@@ -139,7 +139,6 @@ void Server::RemoveWindow(int32 id) {
         fWindows.erase(it);
         if (fCapture == id) {
             fCapture = -1;
-            fExplicitCapture = false;
         }
         if (fUnderPointer == id) {
             fUnderPointer = -1;
@@ -256,30 +255,6 @@ uint32 Server::Workspaces(int32 id) {
 
 void Server::Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait) {
     fDriver->Present(id, pixels, dirty, wait);
-}
-
-void Server::CapturePointer(int32 id) {
-    std::lock_guard lock(fLock);
-    if (!Find(id)) {
-        return;
-    }
-    if (fCapture >= 0 && fCapture != id) {
-        fDriver->SetPointerCapture(fCapture, false);
-    }
-    fCapture = id;
-    fExplicitCapture = true;
-    fDriver->SetPointerCapture(id, true);
-}
-
-void Server::ReleasePointer(int32 id) {
-    std::lock_guard lock(fLock);
-    if (fCapture == id && fExplicitCapture) {
-        fExplicitCapture = false;
-        if (fButtons == 0) {
-            fDriver->SetPointerCapture(id, false);
-            fCapture = -1;
-        }
-    }
 }
 
 std::vector<WindowInfo> Server::Windows() {
@@ -592,7 +567,7 @@ void Server::PointerButtons(BPoint screen, uint32 buttons, int32 window) {
             if (target >= 0) {
                 PostPointerLocked(B_MOUSE_UP, target, out);
             }
-            if (buttons == 0 && fCapture >= 0 && !fExplicitCapture) {
+            if (buttons == 0 && fCapture >= 0) {
                 fDriver->SetPointerCapture(fCapture, false);
                 fCapture = -1;
                 int32 under = WindowAtLocked(screen);

@@ -63,10 +63,6 @@ public:
     uint32 Workspaces(int32 id);
     void Activate(int32 id);
     void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait);
-    // An explicit pointer capture (pop-up menus): every pointer event goes to
-    // the window, pressed or not, until it releases the capture or goes away.
-    void CapturePointer(int32 id);
-    void ReleasePointer(int32 id);
 
     // The screen.
     BRect ScreenFrame() const;
@@ -119,7 +115,6 @@ private:
     uint32 fButtons = 0;
     uint32 fModifiers = 0;
     int32 fCapture = -1;
-    bool fExplicitCapture = false;
     int32 fUnderPointer = -1;
     bigtime_t fLastClickTime = 0;
     BPoint fLastClickPoint;
