@@ -116,6 +116,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     description.feel = feel;
     description.flags = flags;
     description.workspaces = workspaces;
+    description.popup = (flags & server::kPopupWindowFlag) != 0;
     fServerId = the_server().AddWindow(this, description);
 }
 

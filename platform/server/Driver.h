@@ -27,6 +27,10 @@
 
 namespace server {
 
+// A BWindow flag the kits set on their own pop-up windows (open menus); it
+// becomes WindowDescription::popup.
+constexpr uint32 kPopupWindowFlag = 0x40000000u;
+
 // What a driver is told about a window. frame is the content area in screen
 // coordinates (decoration, if any, lies outside it).
 struct WindowDescription {
@@ -36,6 +40,11 @@ struct WindowDescription {
     window_feel feel = B_NORMAL_WINDOW_FEEL;
     uint32 flags = 0;
     uint32 workspaces = 1;
+    // An open menu: shown above every other window without taking the
+    // activation, and while it is shown the core sends it every pointer event
+    // and key, wherever the pointer is (a driver with a real pointer grabs
+    // pointer and keyboard for it, e.g. an override-redirect X window).
+    bool popup = false;
 };
 
 // An image in B_RGB32 (B, G, R, A in memory), rows without gaps.

@@ -452,6 +452,50 @@ int32 Server::WindowAtLocked(BPoint screen) {
     return -1;
 }
 
+// The topmost shown pop-up (an open menu) on the current workspace, or -1.
+int32 Server::PopupLocked() {
+    for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it) {
+        const Record& record = **it;
+        if (record.description.popup && record.shown && OnCurrentWorkspace(record)) {
+            return record.id;
+        }
+    }
+    return -1;
+}
+
+// While a pop-up is shown it takes every pointer event, wherever the pointer
+// is. The press that opened it may still be held by the window that opened
+// it: its release goes to the pop-up too, and ends that capture.
+bool Server::RouteToPopup(BPoint screen, uint32 buttons) {
+    Outbox out;
+    {
+        std::lock_guard lock(fLock);
+        int32 popup = PopupLocked();
+        if (popup < 0) {
+            return false;
+        }
+        uint32 old = fButtons;
+        fPointer = screen;
+        fButtons = buttons;
+        if (buttons == old) {
+            PostPointerLocked(B_MOUSE_MOVED, popup, out);
+            fUnderPointer = Find(popup)->description.frame.Contains(screen) ? popup : -1;
+        }
+        if (buttons & ~old) {
+            PostPointerLocked(B_MOUSE_DOWN, popup, out, 1);
+        }
+        if (old & ~buttons) {
+            PostPointerLocked(B_MOUSE_UP, popup, out);
+            if (buttons == 0 && fCapture >= 0) {
+                fDriver->SetPointerCapture(fCapture, false);
+                fCapture = -1;
+            }
+        }
+    }
+    out.Send();
+    return true;
+}
+
 void Server::PostPointerLocked(uint32 what, int32 id, Outbox& out, int32 clicks) {
     Record* record = Find(id);
     if (!record) {
@@ -478,6 +522,9 @@ void Server::PostPointerLocked(uint32 what, int32 id, Outbox& out, int32 clicks)
 }
 
 void Server::PointerMoved(BPoint screen, uint32 buttons, int32 window) {
+    if (RouteToPopup(screen, buttons)) {
+        return;
+    }
     Outbox out;
     {
         std::lock_guard lock(fLock);
@@ -504,6 +551,9 @@ void Server::PointerMoved(BPoint screen, uint32 buttons, int32 window) {
 }
 
 void Server::PointerButtons(BPoint screen, uint32 buttons, int32 window) {
+    if (RouteToPopup(screen, buttons)) {
+        return;
+    }
     Outbox out;
     {
         std::lock_guard lock(fLock);
@@ -562,7 +612,8 @@ void Server::Key(bool down, const char* bytes, int32 key, int32 rawChar, uint32 
     {
         std::lock_guard lock(fLock);
         fModifiers = modifiers;
-        Record* record = Find(window >= 0 ? window : fActive);
+        int32 popup = PopupLocked();  // an open menu takes the keys
+        Record* record = Find(popup >= 0 ? popup : window >= 0 ? window : fActive);
         if (!record) {
             return;
         }

@@ -98,6 +98,8 @@ private:
     Server();
     Record* Find(int32 id);
     int32 WindowAtLocked(BPoint screen);
+    int32 PopupLocked();
+    bool RouteToPopup(BPoint screen, uint32 buttons);
     bool OnCurrentWorkspace(const Record& record) const;
     void ActivateLocked(int32 id, Outbox& out, bool tellDriver);
     void ActivateTopmostLocked(Outbox& out);
