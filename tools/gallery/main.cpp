@@ -16,7 +16,9 @@
 #include "interface/TabView.h"
 #include "interface/TextControl.h"
 #include "interface/Window.h"
+#include "storage/Entry.h"
 #include "tests/support/Robot.h"
+#include "tracker/FilePanel.h"
 
 namespace {
 
@@ -157,7 +159,7 @@ BView* controls_tab(BRect frame, BView** focus) {
 
 int main(int argc, char** argv) {
     setenv("VU_DRIVER", "headless", 0);
-    setenv("VU_SCREEN", "660x520", 0);
+    setenv("VU_SCREEN", "1110x520", 0);
     const char* out = "gallery.png";
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
@@ -181,10 +183,21 @@ int main(int argc, char** argv) {
     background->AddChild(tabs);
     focus->MakeFocus(true);
     static_cast<BTextControl*>(focus)->Select(11, 17);
+
+    // The file panel beside it, in the platform's own source folder.
+    entry_ref here;
+    BEntry(PLATFORM_SOURCE_DIR).GetRef(&here);
+    BFilePanel panel(B_OPEN_PANEL, nullptr, &here);
+    if (panel.Window()->Lock()) {
+        panel.Window()->MoveTo(660, 60);
+        panel.Window()->Unlock();
+    }
+    panel.Show();
     window->Show();
 
     robot::Robot robot;
     bool ok = robot.WaitForWindow("Controls Gallery").has_value() &&
+              robot.WaitForWindow("Open File").has_value() &&
               robot::WaitFor([&] { return window->IsActive(); });
     window->PostMessage(kPing);
     ok = ok && robot::WaitFor([&] { return window->pinged.load(); });
