@@ -124,11 +124,15 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return window->IsActive(); }));
     }
 
-    // Waits until the window has handled everything posted to it so far.
+    // Waits until the window has handled everything posted to it so far,
+    // and then what that posted to itself: a control handles the robot's
+    // click and only then posts its own message.
     void Settle() {
-        int32 before = window->pings.load();
-        window->PostMessage(kPing);
-        ASSERT_TRUE(WaitFor([&] { return window->pings.load() > before; }));
+        for (int round = 0; round < 2; ++round) {
+            int32 before = window->pings.load();
+            window->PostMessage(kPing);
+            ASSERT_TRUE(WaitFor([&] { return window->pings.load() > before; }));
+        }
     }
 
     PerfView& Perf() { return *window->perf_tab; }

@@ -8,6 +8,7 @@
 
 #include "PrefsWindowFixture.h"
 #include "interface/CheckBox.h"
+#include "prefs/ColorWin.h"
 #include "prefs/PrefsMessages.h"
 
 namespace {
@@ -141,6 +142,15 @@ TEST_F(Pictures, BothTabsOnTheHeadlessScreen) {
             robot::Robot::Save(shot, tab == 0 ? "prefs_performance" : "prefs_appearance");
         EXPECT_FALSE(path.empty());
     }
+    // And the needle colour window over it, at its left-top corner.
+    robot.Click(centre_of(Appear().color_select_button));
+    ASSERT_TRUE(robot.WaitForWindow("Needle Color"));
+    ColorWin* color = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (color = locked(window, [&] { return window->color_window; })); }));
+    ASSERT_TRUE(color->Lock());
+    color->Unlock();
+    EXPECT_FALSE(robot::Robot::Save(robot.Screen(), "prefs_needle_color").empty());
 }
 
 }  // namespace
