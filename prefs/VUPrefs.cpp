@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "interface/Rect.h"
+#include "prefs/PrefsMessages.h"
 #include "prefs/SettingsCodec.h"
+#include "prefs/VUPrefsWindow.h"
 #include "storage/Path.h"
 #include "support/Relaxed.h"
 
@@ -61,7 +64,19 @@ VUPrefs::VUPrefs(BEntry settings) {
 
 VUPrefs::~VUPrefs() {
     // The preferences window, when one is open, quits with the record; it is
-    // not asked, so prefs_left and prefs_top keep their last values.
+    // not asked, so prefs_left and prefs_top keep their last values. Quit from
+    // this thread waits until the window's thread has ended.
+    {
+        std::lock_guard<std::mutex> hold(window_lock);
+        if (relaxed_load(window_showing) && fWindowMessenger.LockTarget()) {
+            BLooper* looper = nullptr;
+            fWindowMessenger.Target(&looper);
+            looper->Quit();  // locked, so alive
+        }
+        relaxed_store(prefs_window, static_cast<VUPrefsWindow*>(nullptr));
+        relaxed_store(window_showing, false);
+        fWindowMessenger = BMessenger();
+    }
     settings_file.Unset();
 }
 
@@ -172,12 +187,47 @@ void VUPrefs::ShowWindow() {
     if (WindowHook hook = show_window_hook.load(std::memory_order_acquire)) {
         hook(this);
     }
-    // The preferences window is not part of this build yet: nothing opens.
     std::lock_guard<std::mutex> hold(window_lock);
+    if (relaxed_load(window_showing)) {
+        return;
+    }
+    // The window keeps the left-top corner and computes its own size.
+    BRect frame(relaxed_load(prefs_left), relaxed_load(prefs_top), 200, 200);
+    auto* window = new VUPrefsWindow(frame, *this);
+    fWindowMessenger = BMessenger(window);
+    relaxed_store(prefs_window, window);
+    // Raised before Show starts the window's thread, so that a close on that
+    // thread cannot come before it and leave the flag standing for a window
+    // that is gone.
+    relaxed_store(window_showing, true);
+    window->Show();
 }
 
 void VUPrefs::RefreshWindow() {
     if (WindowHook hook = refresh_window_hook.load(std::memory_order_acquire)) {
         hook(this);
+    }
+    std::lock_guard<std::mutex> hold(window_lock);
+    if (!relaxed_load(prefs_window) || !relaxed_load(window_showing)) {
+        return;
+    }
+    // The meter's thread calls this with its own locks held: it waits only a
+    // moment for the window, which is busy for as long as an alert of its
+    // own is open, and then leaves the refresh to the window's thread.
+    constexpr bigtime_t kPatience = 100'000;
+    status_t locked = fWindowMessenger.LockTargetWithTimeout(kPatience);
+    if (locked == B_TIMED_OUT) {
+        fWindowMessenger.SendMessage(PREFS_REFRESH_MSG);
+        return;
+    }
+    BLooper* looper = nullptr;
+    if (locked != B_OK) {
+        return;  // the window has gone
+    }
+    if (auto* window = dynamic_cast<VUPrefsWindow*>(fWindowMessenger.Target(&looper))) {
+        window->GetPrefs();
+    }
+    if (looper) {
+        looper->Unlock();
     }
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/Messenger.h"
 #include "storage/Entry.h"
 #include "storage/File.h"
 #include "support/SupportDefs.h"
@@ -76,10 +77,16 @@ public:
     // changes while the meter window's thread reads them.
     mutable std::mutex entry_lock;
     // Serialises ShowWindow, which the player's thread and the meter window's
-    // thread can both reach.
+    // thread can both reach, with RefreshWindow and the destructor. Lock
+    // order: window_lock, then the preferences window's lock.
     std::mutex window_lock;
 
 private:
+    // The open preferences window, under window_lock. The window may quit on
+    // its own thread at any moment; the messenger then fails to lock it,
+    // where prefs_window would dangle.
+    BMessenger fWindowMessenger;
+
     SettingsRecord Snapshot() const;
     void Apply(const SettingsRecord& record);
 };
