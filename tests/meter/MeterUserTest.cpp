@@ -161,6 +161,12 @@ TEST_F(MeterAsUser, CtrlPOpensThePreferencesAndCtrlXAsksThePlayerToClose) {
     ASSERT_TRUE(WaitFor([&] { return robot.FindWindow("METER")->active; }));
     robot.TypeKey('p', B_COMMAND_KEY);
     ASSERT_TRUE(WaitFor([&] { return show_window_calls.load() == 1; }));
+    ASSERT_TRUE(robot.WaitForWindow("Meter Preferences")) << "the preferences window opens";
+    // It opens at (100, 100) over the meter and takes the keyboard; a click
+    // on the meter gives the keyboard back.
+    auto meter = robot.FindWindow("METER");
+    robot.Click(meter->frame.LeftTop() + BPoint(10, 10));  // clear of the preferences
+    ASSERT_TRUE(WaitFor([&] { return robot.FindWindow("METER")->active; }));
     robot.TypeKey('x', B_COMMAND_KEY);
     ASSERT_TRUE(WaitFor([&] { return host.requests.load() == 1; }));
     EXPECT_FALSE(robot.FindWindow("VUMenu")) << "no menu opened for the keys";
