@@ -6,6 +6,19 @@
 #   vu_benchmark(name SOURCES ... [DEPS ...])
 include(GoogleTest OPTIONAL)
 
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in
+# name order: tests/, bench/ and tools/ hold one group of targets a folder.
+function(vu_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
 function(vu_library name)
   cmake_parse_arguments(ARG "SHARED;STATIC;OBJECT" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   set(kind STATIC)

@@ -5,29 +5,12 @@
 #include "interface/Rect.h"
 #include "prefs/PrefsMessages.h"
 #include "prefs/SettingsCodec.h"
+#include "prefs/SettingsFile.h"
 #include "prefs/VUPrefsWindow.h"
 #include "storage/Path.h"
 #include "support/Relaxed.h"
 
 namespace {
-
-class FileSource : public SettingsSource {
-public:
-    explicit FileSource(BFile& file) : fFile(file) {}
-    ssize_t Read(void* buffer, size_t size) override { return fFile.Read(buffer, size); }
-
-private:
-    BFile& fFile;
-};
-
-class FileSink : public SettingsSink {
-public:
-    explicit FileSink(BFile& file) : fFile(file) {}
-    ssize_t Write(const void* buffer, size_t size) override { return fFile.Write(buffer, size); }
-
-private:
-    BFile& fFile;
-};
 
 std::string path_of(const BEntry& entry) {
     BPath path;
@@ -50,7 +33,7 @@ VUPrefs::VUPrefs(BEntry settings) {
         return;
     }
     SettingsRecord record = Snapshot();
-    FileSource source(settings_file);
+    SettingsFileSource source(settings_file);
     SettingsLoad load = ReadSettings(source, record);
     if (load == SettingsLoad::kEmpty || load == SettingsLoad::kForeign) {
         return;
@@ -148,7 +131,7 @@ void VUPrefs::Save() {
         return;
     }
     settings_file.Seek(0, SEEK_SET);
-    FileSink sink(settings_file);
+    SettingsFileSink sink(settings_file);
     WriteSettings(sink, Snapshot());
 }
 

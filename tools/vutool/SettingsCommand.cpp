@@ -6,19 +6,11 @@
 #include <cstring>
 
 #include "prefs/SettingsCodec.h"
+#include "prefs/SettingsFile.h"
 #include "storage/File.h"
 #include "tools/vutool/Commands.h"
 
 namespace {
-
-class FileSource : public SettingsSource {
-public:
-    explicit FileSource(BFile& file) : fFile(file) {}
-    ssize_t Read(void* buffer, size_t size) override { return fFile.Read(buffer, size); }
-
-private:
-    BFile& fFile;
-};
 
 void print_float(const char* name, float value) {
     printf("%s %.9g\n", name, double(value));
@@ -42,7 +34,7 @@ int settings_command(int argc, char** argv) {
         return 1;
     }
     SettingsRecord r;
-    FileSource source(file);
+    SettingsFileSource source(file);
     switch (ReadSettings(source, r)) {
         case SettingsLoad::kEmpty:
             fprintf(stderr, "vutool: %s is empty: the meter keeps its defaults\n", path);
