@@ -65,31 +65,31 @@ PerfView::PerfView() : BView(BRect(0, 0, 10, 10), "PerfTabView", kFollowLeftTop,
             preferred_width = w;
         }
     };
-    auto add_slider = [&](const SliderSpec& spec) {
-        auto* slider = new BSlider(provisional(y), spec.name, spec.label, new BMessage(spec.what),
-                                   spec.minimum, spec.maximum, B_HORIZONTAL, B_TRIANGLE_THUMB,
-                                   kFollowLeftTop, kSliderFlags);
+    auto add_slider = [&](const SliderSpec& row) {
+        auto* slider =
+            new BSlider(provisional(y), row.name, row.label, new BMessage(row.what), row.minimum,
+                        row.maximum, B_HORIZONTAL, B_TRIANGLE_THUMB, kFollowLeftTop, kSliderFlags);
         slider->SetBarColor(ui_color(B_WINDOW_TAB_COLOR));
         slider->UseFillColor(true, &slider_fill_color);
         slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
-        slider->SetHashMarkCount(spec.hashMarks);
+        slider->SetHashMarkCount(row.hashMarks);
         slider->SetKeyIncrementValue(1);
-        slider->SetLimitLabels(spec.minLabel, spec.maxLabel);
-        if (spec.reportsWhileDragged) {
-            slider->SetModificationMessage(new BMessage(spec.what));
+        slider->SetLimitLabels(row.minLabel, row.maxLabel);
+        if (row.reportsWhileDragged) {
+            slider->SetModificationMessage(new BMessage(row.what));
         }
-        this->*spec.member = slider;
+        this->*row.member = slider;
         stack(slider, false);
     };
 
-    for (const SliderSpec& spec : kRates) {
-        add_slider(spec);
+    for (const SliderSpec& row : kRates) {
+        add_slider(row);
     }
     lock_box = new BCheckBox(provisional(y), "LockBox", LOCK_LABEL, new BMessage(LOCK_MSG),
                              kFollowLeftTop, kBoxFlags);
     stack(lock_box, true);
-    for (const SliderSpec& spec : kDetector) {
-        add_slider(spec);
+    for (const SliderSpec& row : kDetector) {
+        add_slider(row);
     }
 
     preferred_width += 20;

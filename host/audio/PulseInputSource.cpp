@@ -19,10 +19,10 @@ struct PulseInputSource::Stream {
 std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& source,
                                                          const char* server, std::string* error) {
     const std::string device = source.empty() ? kDefaultMonitor : source;
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = kRate;
-    spec.channels = kBlockChannels;
+    pa_sample_spec sample_format{};
+    sample_format.format = PA_SAMPLE_S16LE;
+    sample_format.rate = kRate;
+    sample_format.channels = kBlockChannels;
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(-1);
@@ -32,7 +32,7 @@ std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& sour
     attr.fragsize = uint32_t(sizeof(Block));
     int code = 0;
     pa_simple* handle = pa_simple_new(server, "vuplay", PA_STREAM_RECORD, device.c_str(),
-                                      "meter input", &spec, nullptr, &attr, &code);
+                                      "meter input", &sample_format, nullptr, &attr, &code);
     if (!handle) {
         if (error) {
             *error = "cannot listen to " + device + ": " + pa_strerror(code);

@@ -31,20 +31,20 @@ bool PulseSink::Open(int rate, std::string* error) {
         Drain();
         Close();
     }
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = uint32_t(rate);
-    spec.channels = kBlockChannels;
+    pa_sample_spec sample_format{};
+    sample_format.format = PA_SAMPLE_S16LE;
+    sample_format.rate = uint32_t(rate);
+    sample_format.channels = kBlockChannels;
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUsecs, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(kTargetLatencyUsecs, &sample_format));
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
     int code = 0;
     pa_simple* handle =
         pa_simple_new(fHasServer ? fServer.c_str() : nullptr, fClientName.c_str(),
-                      PA_STREAM_PLAYBACK, nullptr, "meter", &spec, nullptr, &attr, &code);
+                      PA_STREAM_PLAYBACK, nullptr, "meter", &sample_format, nullptr, &attr, &code);
     if (!handle) {
         if (error) {
             *error = std::string("cannot play through the sound server: ") + pa_strerror(code);
