@@ -229,13 +229,13 @@ TEST_F(Translation, CutAndCorruptFilesNeverCrash) {
           "-define webp:lossless=true cut.webp", "cut.webp", "cut.ppm",
           "-interlace JPEG cut-progressive.jpg"}) {
         SCOPED_TRACE(output);
-        std::string spec = output;
+        std::string target = output;
         std::string args = "noise.png";
-        if (spec.find(' ') != std::string::npos) {
-            args += " " + spec.substr(0, spec.rfind(' '));
-            spec = spec.substr(spec.rfind(' ') + 1);
+        if (target.find(' ') != std::string::npos) {
+            args += " " + target.substr(0, target.rfind(' '));
+            target = target.substr(target.rfind(' ') + 1);
         }
-        fs::path file = Convert(args, spec);
+        fs::path file = Convert(args, target);
         std::vector<uint8> whole = ReadAll(file);
         ASSERT_GT(whole.size(), 64u);
         auto check = [&](const std::vector<uint8>& data, const std::string& what) {
