@@ -15,3 +15,10 @@ void show_meter_alert(const char* title, const char* text, alert_type type);
 // text and type on the calling thread just before the alert is shown.
 using MeterAlertObserver = void (*)(const char* title, const char* text, alert_type type);
 void set_meter_alert_observer(MeterAlertObserver observer);
+
+// A program that shows no windows of its own (vutool) takes the alerts over
+// through this: when set, it is told the title, text and type on the calling
+// thread in place of showing the alert, and the caller goes on with its
+// fall-back at once. The observer above is told first either way.
+using MeterAlertReporter = void (*)(const char* title, const char* text, alert_type type);
+void set_meter_alert_reporter(MeterAlertReporter reporter);

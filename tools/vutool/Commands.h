@@ -3,3 +3,5 @@
 #pragma once
 
 int settings_command(int argc, char** argv);
+int levels_command(int argc, char** argv);
+int frame_command(int argc, char** argv);

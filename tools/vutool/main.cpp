@@ -13,6 +13,11 @@ struct Command {
 };
 
 const Command kCommands[] = {
+    {"levels", levels_command,
+     "vutool levels [--damping N] [--gain G] FILE     one line a block: index left right"},
+    {"frame", frame_command,
+     "vutool frame --left P --right P [--background IMG] [--foreground IMG]\n"
+     "               [--no-white-transparent] [--needle R,G,B] -o OUT.png"},
     {"settings", settings_command,
      "vutool settings FILE                            each field of a settings file, one a line"},
 };

@@ -1,0 +1,191 @@
+// vutool frame: one frame of the meter, composed by the meter's own window,
+// view and renderer on the headless screen, written as an RGB PNG. For skin
+// authors: user images go through the same loading as in the meter, so a
+// file of the wrong size is reported with the meter's own alert text and
+// replaced by the built-in image just as the meter replaces it.
+//
+// Everything runs on the main thread: the window is built but never shown,
+// so its thread never starts and the main thread keeps the window's lock the
+// constructor left it with (DrawVU's window lock is then the recursive one).
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "drawing/MeterAlert.h"
+#include "drawing/VUView.h"
+#include "engine/VUMeter.h"
+#include "interface/Bitmap.h"
+#include "prefs/VUPrefs.h"
+#include "support/Relaxed.h"
+#include "tools/vutool/Arguments.h"
+#include "tools/vutool/Commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: vutool frame --left P --right P [--background IMG] [--foreground IMG]\n"
+    "                    [--no-white-transparent] [--needle R,G,B] -o OUT.png\n";
+
+struct FrameOptions {
+    double left = 0;
+    double right = 0;
+    bool have_left = false;
+    bool have_right = false;
+    std::string background;  // empty: the built-in dial
+    std::string foreground;  // empty: the built-in cover
+    bool white_transparent = true;
+    unsigned char needle[3] = {0, 0, 0};
+    std::string out;
+};
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "vutool frame: %s\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+// 0 when the options were read, else the exit status (after saying why).
+int read_options(int argc, char** argv, FrameOptions* options) {
+    Arguments args(argc, argv);
+    while (args.More()) {
+        const std::string arg = args.Next();
+        std::string value;
+        const bool takes_value = arg == "--left" || arg == "--right" || arg == "--background" ||
+                                 arg == "--foreground" || arg == "--needle" || arg == "-o";
+        if (takes_value && !args.Value(&value)) {
+            return usage_error(arg + " needs a value");
+        }
+        if (arg == "--left" || arg == "--right") {
+            double* position = arg == "--left" ? &options->left : &options->right;
+            if (!parse_number(value, 0, 1, position)) {
+                return usage_error(arg + " must be a needle position from 0 to 1, not '" + value +
+                                   "'");
+            }
+            (arg == "--left" ? options->have_left : options->have_right) = true;
+        } else if (arg == "--background" || arg == "--foreground" || arg == "-o") {
+            if (value.empty()) {
+                return usage_error(arg + " needs a file name");
+            }
+            (arg == "--background"   ? options->background
+             : arg == "--foreground" ? options->foreground
+                                     : options->out) = value;
+        } else if (arg == "--needle") {
+            if (!parse_colour(value, options->needle)) {
+                return usage_error("--needle must be R,G,B with each from 0 to 255, not '" + value +
+                                   "'");
+            }
+        } else if (arg == "--no-white-transparent") {
+            options->white_transparent = false;
+        } else {
+            return usage_error("unexpected argument '" + arg + "'");
+        }
+    }
+    if (!options->have_left || !options->have_right) {
+        return usage_error("--left and --right are required");
+    }
+    if (options->out.empty()) {
+        return usage_error("-o OUT.png is required");
+    }
+    return 0;
+}
+
+// The meter's alerts, which would otherwise wait for a click on a window
+// nobody sees. Main thread (SetUpBitmaps runs there).
+int alerts_reported = 0;
+
+void report_alert(const char* title, const char* text, alert_type) {
+    ++alerts_reported;
+    std::fprintf(stderr, "vutool: %s: %s\n", title, text);
+}
+
+// The offscreen frame (B_RGB32: bytes B, G, R, A) as 8-bit RGB without alpha.
+bool write_rgb_png(const BBitmap& frame, const std::string& path) {
+    const BRect bounds = frame.Bounds();
+    const int width = bounds.IntegerWidth() + 1;
+    const int height = bounds.IntegerHeight() + 1;
+    const int32 row_bytes = frame.BytesPerRow();
+    const auto* bits = static_cast<const unsigned char*>(frame.Bits());
+    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* in = bits + size_t(y) * size_t(row_bytes) + size_t(x) * 4;
+            unsigned char* out = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), width, height, 24,
+                                                              width * 3, SDL_PIXELFORMAT_RGB24);
+    if (!surface) {
+        std::fprintf(stderr, "vutool: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+        return false;
+    }
+    const bool written = IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!written) {
+        std::fprintf(stderr, "vutool: cannot write %s: %s\n", path.c_str(), IMG_GetError());
+    }
+    SDL_FreeSurface(surface);
+    return written;
+}
+
+}  // namespace
+
+int frame_command(int argc, char** argv) {
+    FrameOptions options;
+    if (const int status = read_options(argc, argv, &options)) {
+        return status;
+    }
+
+    // The platform reads the driver's name when it starts, below.
+    setenv("VU_DRIVER", "headless", 1);
+    set_meter_alert_reporter(report_alert);
+
+    // A record with no settings file: nothing is read, nothing can be saved.
+    VUPrefs prefs{BEntry()};
+    // The window's first image setup is silent about unreadable files by
+    // design, so it gets the built-in images; the user's files are loaded by
+    // the second setup below, which reports every problem.
+    relaxed_store(prefs.default_back, true);
+    relaxed_store(prefs.default_front, true);
+    auto* window = new VUMeter(BPoint(0, 0), nullptr, &prefs);
+    VUView* view = window->meter_view;
+    if (!view || !view->offscreen) {
+        std::fprintf(stderr, "vutool: the meter could not build its window\n");
+        window->Quit();
+        return 1;
+    }
+
+    relaxed_store(prefs.default_back, options.background.empty());
+    relaxed_store(prefs.default_front, options.foreground.empty());
+    if (!options.background.empty()) {
+        prefs.SetBackBitmapName(options.background.c_str());
+    }
+    if (!options.foreground.empty()) {
+        prefs.SetFrontBitmapName(options.foreground.c_str());
+    }
+    relaxed_store(prefs.white_transparent, options.white_transparent);
+    relaxed_store(prefs.needle_red, options.needle[0]);
+    relaxed_store(prefs.needle_green, options.needle[1]);
+    relaxed_store(prefs.needle_blue, options.needle[2]);
+    // Both images, as a reload from the preferences window would: the
+    // built-in cover is thereby always used with white as transparent.
+    view->SetUpBitmaps(true, true);
+
+    relaxed_store(view->left_pos, float(options.left));
+    relaxed_store(view->right_pos, float(options.right));
+    const int64 before = view->frames_shown.load();
+    view->DrawVU();
+    int status = alerts_reported > 0 ? 1 : 0;
+    if (view->frames_shown.load() == before) {
+        std::fprintf(stderr, "vutool: the meter drew no frame\n");
+        status = 1;
+    } else if (!write_rgb_png(*view->offscreen, options.out)) {
+        status = 1;
+    }
+    window->Quit();  // never run: deleted at once, with its view and images
+    return status;
+}
