@@ -6,6 +6,9 @@
 #   vu_benchmark(name SOURCES ... [DEPS ...])
 include(GoogleTest OPTIONAL)
 
+# Every program and test tells LeakSanitizer what is not ours to free.
+set(VU_LEAK_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/LeakSuppressions.cpp)
+
 # Adds every subfolder of the current folder that has a CMakeLists.txt, in
 # name order: tests/, bench/ and tools/ hold one group of targets a folder.
 function(vu_add_subfolders)
@@ -34,7 +37,7 @@ endfunction()
 
 function(vu_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/LeakSuppressions.cpp)
+  add_executable(${name} ${ARG_SOURCES} ${VU_LEAK_SUPPRESSIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   if(NOT ARG_TIMEOUT)
@@ -51,7 +54,7 @@ endfunction()
 
 function(vu_tool name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  add_executable(${name} ${ARG_SOURCES} ${VU_LEAK_SUPPRESSIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
