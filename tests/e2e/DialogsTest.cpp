@@ -92,8 +92,12 @@ TEST_P(AlertTest, IsAModalDialogOfItsParentShowsItsTextAndReturnsTheAnswer) {
     Shot shot;
     std::vector<PixelRun> buttons;
     ASSERT_TRUE(wait_until([&] {
+        // Read again: the window manager may still be placing it.
+        alert = fSession->WindowGeometry(c.title);
         shot = fSession->Screenshot(Name());
-        buttons = shot.Valid() ? find_buttons(shot, *alert, c.buttons) : std::vector<PixelRun>();
+        buttons = !alert         ? std::vector<PixelRun>()
+                  : shot.Valid() ? find_buttons(shot, *alert, c.buttons)
+                                 : std::vector<PixelRun>();
         return !buttons.empty();
     })) << "the alert's buttons never showed (see "
         << shot.path << ")";

@@ -48,7 +48,8 @@ protected:
 
     std::unique_ptr<Process> StartVuplay() {
         auto vuplay =
-            fSession->Launch({VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir", fDir});
+            fSession->Launch({VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir", fDir},
+                             {{"LSAN_OPTIONS", "suppressions=" VUPLAY_LSAN_SUPPRESSIONS}});
         EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
         return vuplay;
     }
@@ -68,6 +69,16 @@ protected:
             }
         }
         return left + "," + top;
+    }
+
+    // Waits until the meter at (x, y) shows its dials (white faces), so that
+    // it is drawn and takes input.
+    bool WaitForDials(int x, int y) {
+        return wait_until([&] {
+            Shot shot = fSession->Screenshot(Name() + "-dials");
+            return shot.Valid() && shot.At(x + 30, y + 65) == 0xffffff &&
+                   shot.At(x + 280, y + 65) == 0xffffff;
+        });
     }
 
     // Drags the meter with the left button from a point on it by (dx, dy).
@@ -108,6 +119,7 @@ TEST_F(VuplayTest, TheMeterRunsMovesClosesFromItsMenuAndComesBackWhereItWasLeft)
     })) << "the needles stand still (see meter-xvfb.png, meter-xvfb-later.png)";
 
     // A drag by (+10, -5) moves it exactly that far.
+    ASSERT_TRUE(WaitForDials(50, 50));
     Drag(200, 140, 10, -5);
     ASSERT_TRUE(WaitForGeometry("METER", 60, 45, 300, 100));
 
@@ -139,6 +151,7 @@ TEST_F(VuplayTest, SigtermEndsVuplayCleanlyAndSavesThePosition) {
     auto vuplay = StartVuplay();
     ASSERT_TRUE(vuplay);
     ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 300, 100));
+    ASSERT_TRUE(WaitForDials(50, 50));
     Drag(100, 100, 30, 20);
     ASSERT_TRUE(WaitForGeometry("METER", 80, 70, 300, 100));
     kill(vuplay->Pid(), SIGTERM);
