@@ -102,8 +102,10 @@ TEST_F(VuplayTest, TheMeterRunsMovesClosesFromItsMenuAndComesBackWhereItWasLeft)
     ASSERT_TRUE(vuplay);
     ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 300, 100));
     // Borderless: openbox adds no frame around it.
-    EXPECT_NE(Property("METER", "_NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"), std::string::npos)
-        << Property("METER", "_NET_FRAME_EXTENTS");
+    // (openbox sets the extents once it manages the window).
+    EXPECT_TRUE(wait_until([&] {
+        return Property("METER", "_NET_FRAME_EXTENTS").find("= 0, 0, 0, 0") != std::string::npos;
+    })) << Property("METER", "_NET_FRAME_EXTENTS");
     RunResult frame = Tool({"xwininfo", "-frame", "-name", "METER"});
     EXPECT_NE(frame.out.find("Width: 300"), std::string::npos);
     EXPECT_NE(frame.out.find("Height: 100"), std::string::npos);
