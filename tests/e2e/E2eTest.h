@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +28,17 @@ protected:
 
     // The test window program; waits until it has drawn its first frame.
     std::unique_ptr<Process> OpenWindow(const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {E2E_WINDOW_PROGRAM};
+        return OpenProgram(E2E_WINDOW_PROGRAM, args);
+    }
+
+    // A test program that announces its driver and says "drawn" once its
+    // window drew.
+    std::unique_ptr<Process> OpenProgram(const std::string& path,
+                                         const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {path};
         argv.insert(argv.end(), args.begin(), args.end());
         auto program = fSession->Launch(argv);
-        EXPECT_TRUE(program) << "cannot start " << E2E_WINDOW_PROGRAM;
+        EXPECT_TRUE(program) << "cannot start " << path;
         if (program) {
             EXPECT_TRUE(program->WaitForLine("driver x11")) << "not on the x11 driver";
             EXPECT_TRUE(program->WaitForLine("drawn")) << "the window never drew";
@@ -78,6 +86,28 @@ protected:
                           << ", wanted " << x << "," << y << " " << width << "x" << height;
         }
         return there;
+    }
+
+    // xwininfo's report on the window of that title (empty: none).
+    std::string WindowInfo(const std::string& title) {
+        RunResult info = fSession->Tool({"xwininfo", "-name", title});
+        return info.status == 0 ? info.out : std::string();
+    }
+
+    // One property of the window of that title as xprop prints it.
+    std::string Property(const std::string& title, const std::string& property) {
+        return fSession->Tool({"xprop", "-name", title, property}).out;
+    }
+
+    // The X id of the window of that title, "0x..." (empty: none).
+    std::string WindowId(const std::string& title) {
+        std::string info = WindowInfo(title);
+        size_t at = info.find("Window id: ");
+        if (at == std::string::npos) {
+            return {};
+        }
+        at += strlen("Window id: ");
+        return info.substr(at, info.find(' ', at) - at);
     }
 
     RunResult Tool(const std::vector<std::string>& argv) {

@@ -75,7 +75,14 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
     fWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     fAtoms.Intern(fDisplay);
     fRoot = DefaultRootWindow(fDisplay);
-    fColormap = XCreateColormap(fDisplay, fRoot, fVisual, AllocNone);
+    // The screen's own colormap when our visual is the default one: windows
+    // with a private colormap show black in screenshots of the root (xwd
+    // takes such a window's pixels through its colormap and gets a pop-up
+    // menu over another window wrong) and make the window manager install
+    // colormaps for nothing.
+    fOwnColormap = fVisual != DefaultVisual(fDisplay, DefaultScreen(fDisplay));
+    fColormap = fOwnColormap ? XCreateColormap(fDisplay, fRoot, fVisual, AllocNone)
+                             : DefaultColormap(fDisplay, DefaultScreen(fDisplay));
     const char* noShm = getenv("VU_X11_NO_SHM");
     fShm = !(noShm && *noShm && strcmp(noShm, "0") != 0) && shm_usable(fDisplay);
     if (fShm) {
@@ -129,7 +136,9 @@ X11Driver::~X11Driver() {
     }
     XFreeGC(fDisplay, fGC);
     XDestroyWindow(fDisplay, fHelper);
-    XFreeColormap(fDisplay, fColormap);
+    if (fOwnColormap) {
+        XFreeColormap(fDisplay, fColormap);
+    }
     XCloseDisplay(fDisplay);
     close(fWake);
 }

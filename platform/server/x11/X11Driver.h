@@ -151,6 +151,7 @@ private:
     Atoms fAtoms = {};
     Window fRoot = None;
     Colormap fColormap = None;
+    bool fOwnColormap = false;  // created for a visual that is not the default
     GC fGC = nullptr;
     bool fShm = false;
     int fShmCompletion = -1;  // the event type of a SHM completion

@@ -206,6 +206,13 @@ void X11Driver::DoShow(int32 id, bool shown) {
     if (shown) {
         if (window->menu) {
             XMapRaised(fDisplay, window->xid);
+            // The open menu takes the pointer: a press outside every window
+            // of ours (on the desktop, in another program) must reach it and
+            // close it. Our own windows still get their events (owner
+            // events); the grab ends when the menu is unmapped or destroyed.
+            XGrabPointer(fDisplay, window->xid, True,
+                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
         } else {
             XMapWindow(fDisplay, window->xid);
         }

@@ -1,0 +1,178 @@
+// vuplay with the meter on a real X server under openbox, used as a user
+// would: the borderless meter at its saved place, needles moving, dragged
+// by the mouse, closed from its menu or by SIGTERM, and the position it was
+// left at saved for the next start.
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "prefs/SettingsCodec.h"
+#include "tests/e2e/E2eTest.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kSettingsName = "vis_VU Meter Preferences";
+
+class FileSink : public SettingsSink {
+public:
+    explicit FileSink(const std::string& path) : fOut(path, std::ios::binary) {}
+    ssize_t Write(const void* buffer, size_t size) override {
+        fOut.write(static_cast<const char*>(buffer), std::streamsize(size));
+        return fOut ? ssize_t(size) : -1;
+    }
+
+private:
+    std::ofstream fOut;
+};
+
+class VuplayTest : public E2eTest {
+protected:
+    void SetUp() override {
+        StartSession(true);
+        if (IsSkipped()) {
+            return;
+        }
+        char scratch[] = "/tmp/vu-e2e-settings-XXXXXX";
+        ASSERT_TRUE(mkdtemp(scratch));
+        fDir = scratch;
+    }
+    void TearDown() override {
+        if (!fDir.empty()) {
+            std::filesystem::remove_all(fDir);
+        }
+    }
+
+    std::unique_ptr<Process> StartVuplay() {
+        auto vuplay =
+            fSession->Launch({VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir", fDir},
+                             {{"LSAN_OPTIONS", "suppressions=" VUPLAY_LSAN_SUPPRESSIONS}});
+        EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
+        return vuplay;
+    }
+
+    // The saved position as vutool reads the settings file.
+    std::string SavedPosition() {
+        RunResult shown = run({VUTOOL_PROGRAM, "settings", fDir + "/" + kSettingsName});
+        std::string left;
+        std::string top;
+        std::istringstream lines(shown.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("window_left ", 0) == 0) {
+                left = line.substr(12);
+            } else if (line.rfind("window_top ", 0) == 0) {
+                top = line.substr(11);
+            }
+        }
+        return left + "," + top;
+    }
+
+    // Waits until the meter at (x, y) shows its dials (white faces), so that
+    // it is drawn and takes input.
+    bool WaitForDials(int x, int y) {
+        return wait_until([&] {
+            Shot shot = fSession->Screenshot(Name() + "-dials");
+            return shot.Valid() && shot.At(x + 30, y + 65) == 0xffffff &&
+                   shot.At(x + 280, y + 65) == 0xffffff;
+        });
+    }
+
+    // Drags the meter with the left button from a point on it by (dx, dy).
+    void Drag(int x, int y, int dx, int dy) {
+        Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+        Tool({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
+        Tool({"xdotool", "mouseup", "1"});
+    }
+
+    std::string fDir;
+};
+
+// Pixels that differ between two screenshots inside a rectangle.
+int changed_pixels(const Shot& a, const Shot& b, int left, int top, int width, int height) {
+    return count_mismatches(a, left, top, width, height,
+                            [&](int x, int y) { return b.At(left + x, top + y); });
+}
+
+TEST_F(VuplayTest, TheMeterRunsMovesClosesFromItsMenuAndComesBackWhereItWasLeft) {
+    auto vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 300, 100));
+    // Borderless: openbox adds no frame around it.
+    // (openbox sets the extents once it manages the window).
+    EXPECT_TRUE(wait_until([&] {
+        return Property("METER", "_NET_FRAME_EXTENTS").find("= 0, 0, 0, 0") != std::string::npos;
+    })) << Property("METER", "_NET_FRAME_EXTENTS");
+    RunResult frame = Tool({"xwininfo", "-frame", "-name", "METER"});
+    EXPECT_NE(frame.out.find("Width: 300"), std::string::npos);
+    EXPECT_NE(frame.out.find("Height: 100"), std::string::npos);
+
+    // The needles move: both dials change between two screenshots.
+    Shot first = fSession->Screenshot("meter-xvfb");
+    ASSERT_TRUE(first.Valid());
+    Shot later;
+    EXPECT_TRUE(wait_until([&] {
+        later = fSession->Screenshot("meter-xvfb-later");
+        return later.Valid() && changed_pixels(first, later, 58, 57, 138, 77) > 20 &&
+               changed_pixels(first, later, 208, 57, 136, 77) > 20;
+    })) << "the needles stand still (see meter-xvfb.png, meter-xvfb-later.png)";
+
+    // A drag by (+10, -5) moves it exactly that far.
+    ASSERT_TRUE(WaitForDials(50, 50));
+    Drag(200, 140, 10, -5);
+    ASSERT_TRUE(WaitForGeometry("METER", 60, 45, 300, 100));
+
+    // Right click: the menu opens at the pointer; "Close", its second item,
+    // ends vuplay.
+    Tool({"xdotool", "mousemove", "150", "100", "click", "3"});
+    std::optional<Geometry> menu;
+    ASSERT_TRUE(wait_until([&] {
+        menu = fSession->WindowGeometry("VUMenu");
+        return menu && menu->x == 150 && menu->y == 100;
+    })) << "no menu at the pointer";
+    Shot withMenu;
+    wait_until([&] {
+        withMenu = fSession->Screenshot("meter-menu-xvfb");
+        return withMenu.Valid() && withMenu.At(menu->x + 5, menu->y + 5) != 0;
+    });
+    Tool({"xdotool", "mousemove", std::to_string(menu->x + 20),
+          std::to_string(menu->y + menu->height * 3 / 4), "click", "1"});
+    EXPECT_EQ(vuplay->WaitExit(15000), 0);
+    EXPECT_EQ(SavedPosition(), "60,45");
+
+    // The next start opens the meter where it was left.
+    vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    EXPECT_TRUE(WaitForGeometry("METER", 60, 45, 300, 100));
+}
+
+TEST_F(VuplayTest, SigtermEndsVuplayCleanlyAndSavesThePosition) {
+    auto vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 300, 100));
+    ASSERT_TRUE(WaitForDials(50, 50));
+    Drag(100, 100, 30, 20);
+    ASSERT_TRUE(WaitForGeometry("METER", 80, 70, 300, 100));
+    kill(vuplay->Pid(), SIGTERM);
+    EXPECT_EQ(vuplay->WaitExit(15000), 0);
+    EXPECT_EQ(SavedPosition(), "80,70");
+}
+
+TEST_F(VuplayTest, APositionFromTheSettingsFileIsHonoured) {
+    SettingsRecord record;
+    record.window_left = 200;
+    record.window_top = 300;
+    {
+        FileSink sink(fDir + "/" + kSettingsName);
+        WriteSettings(sink, record);
+    }
+    auto vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    EXPECT_TRUE(WaitForGeometry("METER", 200, 300, 300, 100));
+}
+
+}  // namespace
+}  // namespace e2e
