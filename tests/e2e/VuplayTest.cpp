@@ -48,8 +48,7 @@ protected:
 
     std::unique_ptr<Process> StartVuplay() {
         auto vuplay =
-            fSession->Launch({VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir", fDir},
-                             {{"LSAN_OPTIONS", "suppressions=" VUPLAY_LSAN_SUPPRESSIONS}});
+            fSession->Launch({VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir", fDir}, {});
         EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
         return vuplay;
     }
