@@ -48,7 +48,7 @@ protected:
 
     std::unique_ptr<Process> StartVuplay() {
         auto vuplay =
-            fSession->Launch({VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir", fDir}, {});
+            fSession->Launch({VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir", fDir});
         EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
         return vuplay;
     }
