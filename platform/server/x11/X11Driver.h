@@ -98,6 +98,8 @@ private:
     void DoSetWorkspaces(int32 id, uint32 workspaces);
     void DoActivate(int32 id);
     void DoCapture(int32 id, bool captured);
+    // (Re)takes the pointer for the open menu, fMenuGrab.
+    void GrabForMenu();
     void DoFlush(int32 id);
     void SetSizeHints(const XWindow& window);
     void ReadDesktops();
@@ -156,9 +158,10 @@ private:
     bool fShm = false;
     int fShmCompletion = -1;  // the event type of a SHM completion
     XIM fInputMethod = nullptr;
-    Window fHelper = None;   // unmapped: owns the clipboard selection
-    bool fManaged = false;   // a window manager runs
-    bool fDesktops = false;  // ... and it offers EWMH desktops
+    Window fHelper = None;    // unmapped: owns the clipboard selection
+    bool fManaged = false;    // a window manager runs
+    Window fMenuGrab = None;  // the shown pop-up menu that holds the pointer
+    bool fDesktops = false;   // ... and it offers EWMH desktops
     int32 fActive = -1;
     Time fLastTime = CurrentTime;  // of the last input event, for the selection
     std::map<int32, XWindow> fWindows;

@@ -27,7 +27,9 @@ constexpr long kMotifFunctionMaximize = 16;
 constexpr unsigned long kAllDesktops = 0xffffffffUL;
 
 // Pop-up menus are the only override-redirect windows.
-bool is_menu(const WindowDescription& description) { return description.popup; }
+bool is_menu(const WindowDescription& description) {
+    return description.popup;
+}
 
 bool is_modal(const WindowDescription& description) {
     return description.feel == B_MODAL_APP_WINDOW_FEEL ||
@@ -190,6 +192,9 @@ void X11Driver::DoDestroy(int32 id) {
     if (window->inputContext) {
         XDestroyIC(window->inputContext);
     }
+    if (fMenuGrab == window->xid) {
+        fMenuGrab = None;
+    }
     XDestroyWindow(fDisplay, window->xid);
     fByXid.erase(window->xid);
     fWindows.erase(id);
@@ -210,17 +215,24 @@ void X11Driver::DoShow(int32 id, bool shown) {
             // of ours (on the desktop, in another program) must reach it and
             // close it. Our own windows still get their events (owner
             // events); the grab ends when the menu is unmapped or destroyed.
-            XGrabPointer(fDisplay, window->xid, True,
-                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, None, None, CurrentTime);
+            fMenuGrab = window->xid;
+            GrabForMenu();
         } else {
             XMapWindow(fDisplay, window->xid);
         }
     } else if (fManaged && !window->menu) {
         XWithdrawWindow(fDisplay, window->xid, DefaultScreen(fDisplay));
     } else {
+        if (fMenuGrab == window->xid) {
+            fMenuGrab = None;
+        }
         XUnmapWindow(fDisplay, window->xid);
     }
+}
+
+void X11Driver::GrabForMenu() {
+    XGrabPointer(fDisplay, fMenuGrab, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
 }
 
 void X11Driver::DoSetFrame(int32 id, BRect frame) {
@@ -278,6 +290,13 @@ void X11Driver::DoActivate(int32 id) {
 
 void X11Driver::DoCapture(int32 id, bool captured) {
     XWindow* window = Find(id);
+    // While a menu is open its grab stands: the end of the capture of the
+    // press that opened it (often after the menu took the pointer) must not
+    // end the menu's grab too, and a new capture would only narrow it.
+    if (fMenuGrab != None) {
+        GrabForMenu();
+        return;
+    }
     if (!captured) {
         XUngrabPointer(fDisplay, CurrentTime);
         return;
