@@ -4,5 +4,9 @@
 // may still look up fonts): not a leak of ours, so LeakSanitizer passes over
 // it, without a note on stderr, which is a tool's output. Inert in the builds
 // without sanitizers.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+extern "C" const char* __lsan_default_options() {
+    return "print_suppressions=0";
+}
