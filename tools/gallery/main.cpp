@@ -1,6 +1,11 @@
 // gallery: every platform control in each of its states in one window on the
 // headless screen, written as a PNG, to look at the classic look.
 //   gallery [--png OUT.png]        (default: gallery.png)
+//   gallery --events [--panel-dir DIR]
+// With --events it stays open on the driver VU_DRIVER names (x11 on a real
+// display) for a user or a test to work it, and prints on stdout, one
+// flushed line each, where its controls are and every message they send
+// (see Events.h). The file panel lists DIR (default: the platform's sources).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +13,7 @@
 #include <string>
 
 #include "app/Message.h"
+#include "app/Messenger.h"
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
 #include "interface/ColorControl.h"
@@ -18,25 +24,40 @@
 #include "interface/Window.h"
 #include "storage/Entry.h"
 #include "tests/support/Robot.h"
+#include "tools/gallery/Events.h"
 #include "tracker/FilePanel.h"
 
 namespace {
 
 constexpr uint32 kPing = four_cc("ping");
-constexpr uint32 kAny = four_cc("gall");
+constexpr uint32 kAny = gallery::kInvoked;
 
-// Answers the ping that tells the program every earlier update has run.
+// Answers the ping that tells the program every earlier update has run, and
+// reports what its controls send and where the focus goes (--events).
 class GalleryWindow : public BWindow {
 public:
-    GalleryWindow(BRect frame) : BWindow(frame, "Controls Gallery", B_TITLED_WINDOW, 0) {}
+    GalleryWindow(BRect frame, bool report)
+        : BWindow(frame, "Controls Gallery", B_TITLED_WINDOW, 0), fReport(report) {}
     void MessageReceived(BMessage* message) override {
         if (message->what == kPing) {
             pinged.store(true);
             return;
         }
+        if (fReport && gallery::report_message(message)) {
+            return;
+        }
         BWindow::MessageReceived(message);
     }
+    void NavigateFocus(bool backward) override {
+        BWindow::NavigateFocus(backward);
+        if (fReport) {
+            gallery::report_focus(CurrentFocus());
+        }
+    }
     std::atomic<bool> pinged = false;
+
+private:
+    bool fReport;
 };
 
 BSlider* prefs_slider(BRect frame, const char* name, const char* label, int32 value, bool enabled) {
@@ -49,6 +70,7 @@ BSlider* prefs_slider(BRect frame, const char* name, const char* label, int32 va
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
     slider->SetHashMarkCount(15);
     slider->SetKeyIncrementValue(1);
+    slider->SetModificationMessage(new BMessage(gallery::kModified));
     slider->SetLimitLabels("1", "150");
     slider->SetValue(value);
     slider->SetEnabled(enabled);
@@ -134,6 +156,7 @@ BView* controls_tab(BRect frame, BView** focus) {
     block->SetHashMarkCount(11);
     block->SetLimitLabels("Less", "More");
     block->SetValue(30);
+    block->SetModificationMessage(new BMessage(gallery::kModified));
     block->ResizeToPreferred();
     place(tab, block, &top, false);
     auto* vertical =
@@ -144,7 +167,8 @@ BView* controls_tab(BRect frame, BView** focus) {
     vertical->SetLimitLabels("0", "10");
     vertical->SetValue(7);
     tab->AddChild(vertical);
-    auto* color = new BColorControl(BPoint(left, textBottom), B_CELLS_32x8, 5, "color");
+    auto* color =
+        new BColorControl(BPoint(left, textBottom), B_CELLS_32x8, 5, "color", new BMessage(kAny));
     color->SetValue(make_color(50, 150, 255));
     tab->AddChild(color);
     auto* disabledColor =
@@ -161,16 +185,22 @@ int main(int argc, char** argv) {
     setenv("VU_DRIVER", "headless", 0);
     setenv("VU_SCREEN", "1110x520", 0);
     const char* out = "gallery.png";
+    bool events = false;
+    const char* panelDir = PLATFORM_SOURCE_DIR;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--png") == 0 && i + 1 < argc) {
             out = argv[++i];
+        } else if (strcmp(argv[i], "--events") == 0) {
+            events = true;
+        } else if (strcmp(argv[i], "--panel-dir") == 0 && i + 1 < argc) {
+            panelDir = argv[++i];
         } else {
-            fprintf(stderr, "usage: gallery [--png OUT.png]\n");
+            fprintf(stderr, "usage: gallery [--png OUT.png] | --events [--panel-dir DIR]\n");
             return 2;
         }
     }
 
-    auto* window = new GalleryWindow(BRect(20, 40, 639, 499));
+    auto* window = new GalleryWindow(BRect(20, 40, 639, 499), events);
     auto* background = new BView(window->Bounds(), "background", B_FOLLOW_ALL, B_WILL_DRAW);
     window->AddChild(background);
     auto* tabs = new BTabView(window->Bounds().InsetByCopy(5, 5), "tabs");
@@ -184,16 +214,27 @@ int main(int argc, char** argv) {
     focus->MakeFocus(true);
     static_cast<BTextControl*>(focus)->Select(11, 17);
 
-    // The file panel beside it, in the platform's own source folder.
+    // The file panel beside it; with --events its choices come to the
+    // gallery window, which reports them.
     entry_ref here;
-    BEntry(PLATFORM_SOURCE_DIR).GetRef(&here);
-    BFilePanel panel(B_OPEN_PANEL, nullptr, &here);
+    BEntry(panelDir).GetRef(&here);
+    BMessenger gallery(window);
+    BFilePanel panel(B_OPEN_PANEL, events ? &gallery : nullptr, &here);
     if (panel.Window()->Lock()) {
         panel.Window()->MoveTo(660, 60);
         panel.Window()->Unlock();
     }
     panel.Show();
     window->Show();
+
+    if (events) {
+        gallery::report_layout(window, panel.Window());
+        gallery::wait_for_quit_command();
+        if (window->Lock()) {
+            window->Quit();
+        }
+        return 0;
+    }
 
     robot::Robot robot;
     bool ok = robot.WaitForWindow("Controls Gallery").has_value() &&
