@@ -89,7 +89,8 @@ public:
     BView* CurrentFocus() const { return fFocus; }
     // Moves the keyboard focus to the next (or previous) B_NAVIGABLE view.
     virtual void NavigateFocus(bool backward);
-    // The button that Enter invokes when the focus view does not take it.
+    // The button that Enter invokes, whichever view has the focus (a window
+    // with one, like the file panel, reads its text fields when it is invoked).
     void SetDefaultButton(BView* button) { fDefaultButton = button; }
     BView* DefaultButton() const { return fDefaultButton; }
     // Runs the pending update now, on the window's thread.
