@@ -54,6 +54,10 @@ void VUView::CalcNeedles() {
 }
 
 void VUView::Pulse() {
+    // Read and reset in one step, before a reload rather than after it: a
+    // block counted by the audio thread in between (a reload can wait for the
+    // user to close an alert) is then seen by the next pulse instead of being
+    // wiped out by a separate reset.
     const int32 blocks =
         std::atomic_ref<int32>(blocks_since_pulse).exchange(0, std::memory_order_relaxed);
     const bool falling = ballistics().CountPulse(blocks);

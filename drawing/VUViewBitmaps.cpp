@@ -144,6 +144,12 @@ void VUView::SetUpBitmaps(bool front, bool back) {
 
     if (first_setup) {
         offscreen = new (std::nothrow) BBitmap(frame, B_RGB32, true, false);
+        if (offscreen && !offscreen->IsValid()) {
+            // No pixel memory: the frame could not be drawn into, nor would it
+            // take the view as its child. Counts as not created.
+            delete offscreen;
+            offscreen = nullptr;
+        }
         if (offscreen) {
             offscreen_view = new (std::nothrow) BView(frame, "BackView", B_FOLLOW_ALL, B_WILL_DRAW);
         }

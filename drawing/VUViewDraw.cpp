@@ -71,7 +71,11 @@ void VUView::DrawVU() {
         lock.Unlock();
         return;
     }
-    offscreen->Lock();
+    if (!offscreen->Lock()) {  // a frame without pixel memory: skipped
+        window->Unlock();
+        lock.Unlock();
+        return;
+    }
 
     const NeedleTip left = left_needle_tip(needle_index(relaxed_load(left_pos)));
     const NeedleTip right = right_needle_tip(needle_index(relaxed_load(right_pos)));

@@ -160,3 +160,30 @@ TEST_F(DialImages, AUserForegroundWithoutWhiteAsTransparentKeepsItsPixelsAndAlph
 }
 
 }  // namespace
+
+namespace {
+
+void report_nowhere(const char*, const char*, alert_type) {}
+
+// The first setup with an offscreen frame that got no pixel memory (here:
+// bounds no bitmap can have pixels for): the frame counts as not created, so
+// no drawing view is left without an owner and the user is told.
+TEST(DialImagesAlone, AnOffscreenFrameWithoutPixelsCountsAsNotCreated) {
+    meter_test::reset_addon_state();
+    meter_test::watch_alerts();
+    set_meter_alert_reporter(report_nowhere);  // no alert window: nobody answers it
+    {
+        VUView view(BRect(0, 0, -1, -1));
+        view.SetUpBitmaps(true, true);
+        EXPECT_EQ(view.offscreen, nullptr);
+        EXPECT_EQ(view.offscreen_view, nullptr);
+        EXPECT_EQ(
+            meter_test::seen_alerts(),
+            (std::vector<meter_test::SeenAlert>{
+                {"", "The VU Meter is unable to allocate the memory it needs.", B_INFO_ALERT}}));
+    }
+    set_meter_alert_reporter(nullptr);
+    set_meter_alert_observer(nullptr);
+}
+
+}  // namespace
