@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -108,6 +109,26 @@ protected:
         }
         at += strlen("Window id: ");
         return info.substr(at, info.find(' ', at) - at);
+    }
+
+    // Waits until the window of that title has the X input focus, which a
+    // window manager gives some time after the click that asks for it: keys
+    // typed before then go elsewhere.
+    bool WaitForFocus(const std::string& title) {
+        std::string id = WindowId(title);
+        if (id.empty()) {
+            ADD_FAILURE() << "no window \"" << title << "\"";
+            return false;
+        }
+        unsigned long wanted = std::stoul(id, nullptr, 16);
+        bool focused = wait_until([&] {
+            RunResult focus = fSession->Tool({"xdotool", "getwindowfocus"});
+            return focus.status == 0 && std::strtoul(focus.out.c_str(), nullptr, 10) == wanted;
+        });
+        if (!focused) {
+            ADD_FAILURE() << "window \"" << title << "\" never got the keyboard focus";
+        }
+        return focused;
     }
 
     RunResult Tool(const std::vector<std::string>& argv) {

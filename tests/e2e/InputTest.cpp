@@ -42,6 +42,7 @@ TEST_P(InputTest, KeysArriveWithModifiersAndTheKitsCodes) {
     // A click gives the window the focus with or without a window manager.
     Tool({"xdotool", "mousemove", "250", "250", "click", "1"});
     ASSERT_TRUE(window->WaitForLine("up"));
+    ASSERT_TRUE(WaitForFocus("Keys"));
     Tool({"xdotool", "key", "a", "shift+b", "ctrl+c", "alt+d", "Return", "Tab", "Escape",
           "BackSpace", "Delete", "Left", "Right", "Up", "Down", "Home", "End", "Prior", "Next"});
     struct Expected {
