@@ -178,7 +178,9 @@ void VUPrefs::ShowWindow() {
         hook(this);
     }
     std::lock_guard<std::mutex> hold(window_lock);
-    if (relaxed_load(window_showing)) {
+    // Acquire: pairs with the closing window's release, so that its clearing
+    // of prefs_window comes before the new pointer stored below.
+    if (std::atomic_ref<bool>(window_showing).load(std::memory_order_acquire)) {
         return;
     }
     // The window keeps the left-top corner and computes its own size.
