@@ -48,13 +48,20 @@ VUPrefs::VUPrefs(BEntry settings) {
 VUPrefs::~VUPrefs() {
     // The preferences window, when one is open, quits with the record; it is
     // not asked, so prefs_left and prefs_top keep their last values. Quit from
-    // this thread waits until the window's thread has ended.
+    // this thread waits until the window's thread has ended. A window that the
+    // user is closing right now has cleared window_showing but holds its lock
+    // until it is gone: waiting for that lock (which then fails) keeps the
+    // record alive until its thread is done writing the corner into it.
     {
         std::lock_guard<std::mutex> hold(window_lock);
-        if (relaxed_load(window_showing) && fWindowMessenger.LockTarget()) {
+        if (fWindowMessenger.LockTarget()) {
             BLooper* looper = nullptr;
             fWindowMessenger.Target(&looper);
-            looper->Quit();  // locked, so alive
+            if (relaxed_load(window_showing)) {
+                looper->Quit();  // locked, so alive
+            } else {
+                looper->Unlock();
+            }
         }
         relaxed_store(prefs_window, static_cast<VUPrefsWindow*>(nullptr));
         relaxed_store(window_showing, false);
@@ -171,7 +178,9 @@ void VUPrefs::ShowWindow() {
         hook(this);
     }
     std::lock_guard<std::mutex> hold(window_lock);
-    if (relaxed_load(window_showing)) {
+    // Acquire: pairs with the closing window's release, so that its clearing
+    // of prefs_window comes before the new pointer stored below.
+    if (std::atomic_ref<bool>(window_showing).load(std::memory_order_acquire)) {
         return;
     }
     // The window keeps the left-top corner and computes its own size.

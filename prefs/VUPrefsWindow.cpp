@@ -3,6 +3,7 @@
 #include "prefs/VUPrefsWindow.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "interface/Button.h"
@@ -116,9 +117,11 @@ bool VUPrefsWindow::QuitRequested() {
     relaxed_store(prefs_record.prefs_top, frame.top);
     // The pointer goes before the flag: VUPrefs::ShowWindow opens a new window
     // only once it sees the flag down, and must not have its new pointer
-    // cleared here afterwards.
+    // cleared here afterwards. The flag is lowered with release order (and
+    // ShowWindow reads it with acquire order), or a weakly ordered machine
+    // could let the null land after the new pointer.
     relaxed_store(prefs_record.prefs_window, static_cast<VUPrefsWindow*>(nullptr));
-    relaxed_store(prefs_record.window_showing, false);
+    std::atomic_ref<bool>(prefs_record.window_showing).store(false, std::memory_order_release);
     return true;
 }
 

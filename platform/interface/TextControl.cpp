@@ -397,7 +397,13 @@ void BTextControl::MakeFocus(bool focus) {
     }
 }
 
+// Taking a focused field out of its window (a tab view switching tabs, say)
+// moves the focus away from it as surely as a click elsewhere, so a changed
+// text is committed: otherwise the edit would stay in the field unsent.
 void BTextControl::DetachedFromWindow() {
+    if (fHasFocus && fChanged) {
+        Commit();
+    }
     fHasFocus = false;
     fSelecting = false;
     BControl::DetachedFromWindow();

@@ -4,7 +4,8 @@
 // text wider than the field scrolls so the caret stays in view.
 //
 // Messages: sent when the user commits an edit: Enter, or the focus moving
-// away after the text changed; not on every key. SetText sends nothing.
+// away after the text changed (taking the focused field out of its window
+// counts); not on every key. SetText sends nothing.
 // The constructor sets the frame's height to what the font needs.
 #pragma once
 

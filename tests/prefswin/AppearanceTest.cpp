@@ -104,17 +104,31 @@ TEST_F(AppearanceTab, WhiteAsTransparentAsksForAForegroundReloadOnEveryToggle) {
     }
 }
 
+// Switching to the other tab takes the focus from the field with the field,
+// and commits a typed path as Enter does.
 TEST_F(AppearanceTab, ATypedPathIsTakenWhenCommitted) {
     relaxed_store(prefs->default_back, false);
-    OpenOnAppearance();
-    std::string back = dir / "dial.png";
-    Click(Appear().back_file_field);
-    robot.TypeText(back);
-    robot.TypeKey(B_ENTER);
-    ASSERT_TRUE(WaitFor([&] { return window->Count(BACK_NAME_MSG) == 1; }));
-    Settle();
-    EXPECT_EQ(path_of(prefs->BackEntry()), back);
-    EXPECT_TRUE(relaxed_load(prefs->back_changed));
+    Open();
+    const char* names[] = {"dial.png", "other.png"};
+    for (size_t round = 0; round < 2; ++round) {
+        bool bySwitch = round == 0;
+        SCOPED_TRACE(bySwitch ? "tab switch" : "Enter");
+        SelectTab(1);
+        std::string back = dir / names[round];
+        Click(Appear().back_file_field);
+        robot.TypeKey('a', B_COMMAND_KEY);  // the whole text, to type over it
+        robot.TypeText(back);
+        relaxed_store(prefs->back_changed, false);
+        if (bySwitch) {
+            SelectTab(0);
+        } else {
+            robot.TypeKey(B_ENTER);
+        }
+        ASSERT_TRUE(WaitFor([&] { return window->Count(BACK_NAME_MSG) == round + 1; }));
+        Settle();
+        EXPECT_EQ(path_of(prefs->BackEntry()), back);
+        EXPECT_TRUE(relaxed_load(prefs->back_changed));
+    }
 }
 
 TEST_F(AppearanceTab, TwoSelectPressesShowOnePanelAndAChoiceSetsTheImageAndDiscardsIt) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PrefsWindowFixture.h"
+#include "app/AppDefs.h"
 #include "interface/CheckBox.h"
 #include "prefs/ColorWin.h"
 #include "prefs/PrefsMessages.h"
@@ -125,6 +126,23 @@ TEST_F(ShowWindow, DestroyingTheRecordQuitsAnOpenWindowWithoutAsking) {
     server::Server::Get().WindowMoved(info->id, BPoint(300, 300));
     prefs.reset();
     EXPECT_FALSE(robot.FindWindow("Meter Preferences"));
+}
+
+// The user closes the window just as the record goes: the record sees the
+// window closed, yet the window's thread has only just written its corner
+// into the record. The record must wait until that thread is done with it
+// (the sanitizer builds catch a record freed under a closing window).
+TEST_F(ShowWindow, DestroyingTheRecordWhileTheWindowClosesWaitsForIt) {
+    for (int round = 0; round < 5; ++round) {
+        auto record = std::make_unique<VUPrefs>(BEntry((dir / "racing").c_str()));
+        record->ShowWindow();
+        auto info = robot.WaitForWindow("Meter Preferences");
+        ASSERT_TRUE(info);
+        BMessenger(relaxed_load(record->prefs_window)).SendMessage(B_QUIT_REQUESTED);
+        ASSERT_TRUE(WaitFor([&] { return !relaxed_load(record->window_showing); }));
+        record.reset();
+        ASSERT_TRUE(WaitFor([&] { return !robot.FindWindow("Meter Preferences"); }));
+    }
 }
 
 using Pictures = PrefsWindowTest;
