@@ -1,8 +1,5 @@
 #include "tests/meter/MeterFixture.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include "drawing/DialImages.h"
 #include "interface/InterfaceDefs.h"
 
@@ -46,22 +43,6 @@ bool answer_alert(robot::Robot& robot, const std::string& title) {
     }));
     robot.TypeKey(B_ENTER);
     return robot::WaitFor([&] { return !robot.FindWindow(title); });
-}
-
-void write_png(const std::string& path, int width, int height,
-               const std::function<uint32(int, int)>& pixel) {
-    std::vector<uint32> words(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            words[size_t(y) * size_t(width) + size_t(x)] = pixel(x, y);
-        }
-    }
-    // 0xAARRGGBB words: SDL's ARGB8888 on a little-endian machine.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(words.data(), width, height, 32,
-                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
-    EXPECT_EQ(IMG_SavePNG(surface, path.c_str()), 0);
-    SDL_FreeSurface(surface);
 }
 
 uint32 builtin_pixel(const unsigned char* bits, int x, int y) {

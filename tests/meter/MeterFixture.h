@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PngFile.h"
 #include "TempDir.h"
 #include "drawing/DrawingLock.h"
 #include "drawing/MeterAlert.h"
@@ -40,11 +41,6 @@ void watch_alerts();
 
 // Waits for an alert window of that title and presses its "OK" (Enter).
 bool answer_alert(robot::Robot& robot, const std::string& title);
-
-// Writes a PNG with alpha; pixel(x, y) gives the B_RGB32 word (B, G, R, A in
-// memory order, i.e. 0xAARRGGBB).
-void write_png(const std::string& path, int width, int height,
-               const std::function<uint32(int, int)>& pixel);
 
 // One pixel of the built-in images as the bitmaps hold it (alpha 255).
 uint32 builtin_pixel(const unsigned char* bits, int x, int y);

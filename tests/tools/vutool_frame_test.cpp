@@ -2,8 +2,6 @@
 // needles where the meter's renderer puts them, over the author's images, and
 // a file the meter cannot use is reported in the meter's words and replaced
 // the way the meter replaces it.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "PngFile.h"
 #include "TempDir.h"
 #include "tests/tools/ToolRun.h"
 
@@ -28,22 +27,6 @@ struct Rgb {
 
 std::ostream& operator<<(std::ostream& out, const Rgb& c) {
     return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
-}
-
-// An image file of 0xAARRGGBB pixels.
-void write_png(const std::string& path, int width, int height,
-               const std::function<uint32_t(int, int)>& pixel) {
-    std::vector<uint32_t> words(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            words[size_t(y) * size_t(width) + size_t(x)] = pixel(x, y);
-        }
-    }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(words.data(), width, height, 32,
-                                                              width * 4, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_NE(surface, nullptr);
-    ASSERT_EQ(IMG_SavePNG(surface, path.c_str()), 0);
-    SDL_FreeSurface(surface);
 }
 
 // A frame as vutool wrote it; empty when there is no readable file or it is
