@@ -32,6 +32,7 @@ public:
     void Key(bool, const char*, int32, int32, uint32, int32) override {}
     void ModifiersChanged(uint32) override {}
     void WindowMoved(int32, BPoint) override {}
+    void WindowResized(int32, float, float) override {}
     void WindowCloseRequested(int32) override {}
     void WindowActivated(int32) override {}
     void WindowWorkspacesChanged(int32, uint32) override {}

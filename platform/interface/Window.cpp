@@ -207,12 +207,33 @@ void BWindow::ResizeTo(float width, float height) {
     if (width == fFrame.Width() && height == fFrame.Height()) {
         return;
     }
+    ApplySize(width, height);
+    the_server().SetFrame(fServerId, fFrame);
+}
+
+// The new size in the frame, the backing buffer and the top views (which
+// follow their resizing modes); all of it is drawn again. Window lock held.
+void BWindow::ApplySize(float width, float height) {
     fFrame.right = fFrame.left + width;
     fFrame.bottom = fFrame.top + height;
     ResizeBuffer();
     fTopView->ResizeTo(width, height);
     fTopView->Invalidate();
-    the_server().SetFrame(fServerId, fFrame);
+}
+
+// The user or the window manager resized the window on the display (the
+// server already has the new frame): on the window's thread, it takes the
+// size, tells FrameResized, and shows the redrawn window at once, so that
+// the new area never shows what the display left there.
+void BWindow::TakeManagerSize(float width, float height) {
+    width = std::max(width, 0.0f);
+    height = std::max(height, 0.0f);
+    if (width == fFrame.Width() && height == fFrame.Height()) {
+        return;
+    }
+    ApplySize(width, height);
+    FrameResized(width, height);
+    UpdateIfNeeded();
 }
 
 void BWindow::ResizeBuffer() {

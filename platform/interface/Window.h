@@ -8,7 +8,9 @@
 //                          "be:transit" (moved)
 //   B_KEY_DOWN/UP          "bytes" (string), "byte" (int32), "key",
 //                          "modifiers", "raw_char"
-//   B_WINDOW_MOVED "where", B_WINDOW_RESIZED "width" "height",
+//   B_WINDOW_MOVED "where", B_WINDOW_RESIZED "width" "height" (both with
+//                          "be:manager" true when the user or the window
+//                          manager did it: the window takes the new frame),
 //   B_WINDOW_ACTIVATED "active", B_WORKSPACES_CHANGED "old" "new",
 //   B_WORKSPACE_ACTIVATED "workspace" "active", B_QUIT_REQUESTED.
 #pragma once
@@ -133,6 +135,8 @@ private:
     void ViewDetached(BView* view);
     void MouseMaskChanged(BView* view);
     void ResizeBuffer();
+    void ApplySize(float width, float height);
+    void TakeManagerSize(float width, float height);
     void DrawUpdate();
     void DrawTree(BView* view, BRect update);
     void FlushDrawing(bool wait);

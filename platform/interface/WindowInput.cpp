@@ -55,9 +55,15 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
         case B_WINDOW_RESIZED: {
             float width = 0;
             float height = 0;
+            bool byManager = false;
             message->FindFloat("width", &width);
             message->FindFloat("height", &height);
-            FrameResized(width, height);
+            message->FindBool("be:manager", &byManager);
+            if (byManager) {
+                TakeManagerSize(width, height);
+            } else {
+                FrameResized(width, height);
+            }
             break;
         }
         case B_WORKSPACES_CHANGED: {

@@ -78,10 +78,14 @@ public:
                      int32 window = -1) = 0;
     virtual void ModifiersChanged(uint32 modifiers) = 0;
 
-    // The window manager moved a window (leftTop: its content's corner), asked
-    // to close it, activated it, or changed its workspaces; the user switched
-    // the current workspace.
+    // The window manager moved a window (leftTop: its content's corner),
+    // resized it (the content's new width and height as BRect measures them:
+    // one less than the pixel count), asked to close it, activated it, or
+    // changed its workspaces; the user switched the current workspace. A
+    // driver reports only what it did not ask for itself: the echoes of the
+    // core's own SetFrame are not news.
     virtual void WindowMoved(int32 window, BPoint leftTop) = 0;
+    virtual void WindowResized(int32 window, float width, float height) = 0;
     virtual void WindowCloseRequested(int32 window) = 0;
     virtual void WindowActivated(int32 window) = 0;
     virtual void WindowWorkspacesChanged(int32 window, uint32 workspaces) = 0;

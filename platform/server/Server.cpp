@@ -628,6 +628,29 @@ void Server::WindowMoved(int32 window, BPoint leftTop) {
     out.Send();
 }
 
+void Server::WindowResized(int32 window, float width, float height) {
+    Outbox out;
+    {
+        std::lock_guard lock(fLock);
+        Record* record = Find(window);
+        if (!record) {
+            return;
+        }
+        BRect& frame = record->description.frame;
+        if (frame.Width() == width && frame.Height() == height) {
+            return;
+        }
+        frame.right = frame.left + width;
+        frame.bottom = frame.top + height;
+        BMessage message(B_WINDOW_RESIZED);
+        message.AddFloat("width", width);
+        message.AddFloat("height", height);
+        message.AddBool("be:manager", true);  // the window takes the new size from it
+        out.Post(record->messenger, message);
+    }
+    out.Send();
+}
+
 void Server::WindowCloseRequested(int32 window) {
     Outbox out;
     {

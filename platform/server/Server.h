@@ -81,7 +81,12 @@ public:
     void Key(bool down, const char* bytes, int32 key, int32 rawChar, uint32 modifiers,
              int32 window = -1) override;
     void ModifiersChanged(uint32 modifiers) override;
+    // The window hears of a move or resize by the window manager through
+    // B_WINDOW_MOVED or B_WINDOW_RESIZED with "be:manager" true: it takes the
+    // new frame from the message (no SetFrame back, that would fight the
+    // user's drag).
     void WindowMoved(int32 window, BPoint leftTop) override;
+    void WindowResized(int32 window, float width, float height) override;
     void WindowCloseRequested(int32 window) override;
     void WindowActivated(int32 window) override;
     void WindowWorkspacesChanged(int32 window, uint32 workspaces) override;

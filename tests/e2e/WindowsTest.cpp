@@ -1,6 +1,6 @@
 // Windows on a real X server: exact placement with and without a window
 // manager, pixels as drawn, a fixed size the window manager keeps, the
-// window manager's moves and close requests reaching the window.
+// window manager's moves, resizes and close requests reaching the window.
 #include "tests/e2e/E2eTest.h"
 
 namespace e2e {
@@ -66,6 +66,62 @@ TEST_F(ManagedWindowsTest, WindowManagerMovesReachFrameMovedAndAFixedSizeStays) 
     EXPECT_EQ(geometry->width, 300);
     EXPECT_EQ(geometry->height, 100);
     EXPECT_NE(geometry->x, 100);
+}
+
+// xdotool resizes the content window as a user dragging the border would.
+// A pattern that follows every side is drawn anew over the whole grown
+// window (the X background alone would leave the new area white); one kept
+// at the left top leaves the rest to the window's white background.
+TEST_F(ManagedWindowsTest, WindowManagerResizeReachesFrameResizedAndTheNewAreaIsDrawn) {
+    struct Case {
+        const char* title;
+        int x;
+        bool followsAll;
+    };
+    const Case cases[] = {{"Follows", 40, true}, {"Keeps", 620, false}};
+    std::vector<std::unique_ptr<Process>> windows;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--look",  "titled", "--at", std::to_string(c.x) + ",120",
+                                         "--title", c.title};
+        if (!c.followsAll) {
+            args.push_back("--fixed-view");
+        }
+        windows.push_back(OpenWindow(args));
+        ASSERT_TRUE(windows.back());
+        ASSERT_TRUE(WaitForGeometry(c.title, c.x, 120, 300, 100));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string id = WindowId(c.title);
+        ASSERT_FALSE(id.empty());
+        Tool({"xdotool", "windowsize", id, "500", "300"});
+        EXPECT_TRUE(windows[i]->WaitForLine("resized 499 299")) << c.title;
+        ASSERT_TRUE(WaitForGeometry(c.title, c.x, 120, 500, 300));
+
+        int wrong = -1;
+        std::string shotName = Name() + "-" + c.title;
+        bool drawn = wait_until([&] {
+            Shot shot = fSession->Screenshot(shotName);
+            auto expected = [&c](int x, int y) {
+                return c.followsAll || (x < 300 && y < 100) ? e2e_pattern(x, y, 0) : 0xffffffu;
+            };
+            wrong = shot.Valid() ? count_mismatches(shot, c.x, 120, 500, 300, expected) : -1;
+            return wrong == 0;
+        });
+        EXPECT_TRUE(drawn) << c.title << ": " << wrong << " pixels not as drawn (see "
+                           << XSession::OutputDir() << "/" << shotName << ".png)";
+
+        // Drawing after the resize does not make the window fight the
+        // window manager: the size stays, and there was one report.
+        windows[i]->Send("pattern 5");
+        ASSERT_TRUE(windows[i]->WaitForLine("drawn 5"));
+        WaitForGeometry(c.title, c.x, 120, 500, 300);
+        size_t resizes = 0;
+        for (const std::string& line : windows[i]->Lines()) {
+            resizes += line.rfind("resized", 0) == 0;
+        }
+        EXPECT_EQ(resizes, 1u) << c.title;
+    }
 }
 
 TEST_F(ManagedWindowsTest, ClipboardTextPassesBetweenPrograms) {

@@ -1,4 +1,5 @@
-// Windows: drawing on the window thread, pulses, workspaces, the view tree.
+// Windows: drawing on the window thread, pulses, workspaces, the view tree,
+// resizes by the window manager.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,6 +7,7 @@
 #include "app/Message.h"
 #include "kernel/Clock.h"
 #include "kernel/OS.h"
+#include "server/Server.h"
 #include "tests/platform_interface/TestWindows.h"
 #include "tests/support/Robot.h"
 
@@ -144,6 +146,78 @@ TEST(WindowTest, ViewTreeConvertsCoordinatesAndFollowsResizingModes) {
     EXPECT_EQ(pinned->Window(), nullptr);
     delete pinned;
     quit(window);  // never shown: deleted at once
+}
+
+// A resizable window that notes FrameResized.
+class ResizableWindow : public BWindow {
+public:
+    ResizableWindow(BRect frame, const char* title, Log* log)
+        : BWindow(frame, title, B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0), fLog(log) {}
+    void FrameResized(float width, float height) override {
+        fLog->Add("resized " + std::to_string(int(width)) + " " + std::to_string(int(height)));
+    }
+
+private:
+    Log* fLog;
+};
+
+BView* plain_view(BRect frame, const char* name, uint32 mode, rgb_color color) {
+    auto* view = new BView(frame, name, mode, 0);
+    view->SetViewColor(color);
+    return view;
+}
+
+TEST(WindowTest, ResizeByTheWindowManagerGrowsBufferAndViewsAndRepaintsTheNewArea) {
+    robot::Robot robot;
+    Log log;
+    const rgb_color grey = {216, 216, 216, 255};
+    const rgb_color green = {0, 255, 0, 255};
+    const rgb_color red = {255, 0, 0, 255};
+    auto* window = new ResizableWindow(BRect(300, 200, 419, 259), "Grows", &log);
+    // A panel behind everything (follows all sides), a view kept at the left
+    // top at its size, one pinned to the right bottom corner.
+    window->AddChild(plain_view(window->Bounds(), "panel", B_FOLLOW_ALL, grey));
+    auto* kept = plain_view(BRect(0, 0, 79, 39), "kept", B_FOLLOW_LEFT | B_FOLLOW_TOP, green);
+    auto* pinned =
+        plain_view(BRect(100, 40, 119, 59), "pinned", B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM, red);
+    window->AddChild(kept);
+    window->AddChild(pinned);
+    window->Show();
+    ASSERT_TRUE(robot.WaitForWindow("Grows"));
+    ASSERT_TRUE(WaitFor([&] { return robot.WindowPixels("Grows").width == 120; }));
+
+    // What the x11 driver reports for a ConfigureNotify it did not ask for.
+    server::Server::Get().WindowResized(window->ServerId(), 199, 99);
+    ASSERT_TRUE(WaitFor([&] { return log.Has("resized 199 99"); }));
+    ASSERT_TRUE(window->Lock());
+    EXPECT_EQ(window->Bounds(), BRect(0, 0, 199, 99));
+    EXPECT_EQ(window->Frame(), BRect(300, 200, 499, 299));
+    EXPECT_EQ(kept->Frame(), BRect(0, 0, 79, 39));
+    EXPECT_EQ(pinned->Frame(), BRect(180, 80, 199, 99));
+    window->Unlock();
+    EXPECT_EQ(robot.FindWindow("Grows")->frame, BRect(300, 200, 499, 299));
+
+    // Drawn again and presented in one piece at the new size.
+    robot::Image pixels;
+    ASSERT_TRUE(WaitFor([&] {
+        pixels = robot.WindowPixels("Grows");
+        return pixels.width == 200;
+    }));
+    ASSERT_EQ(pixels.height, 100);
+    struct Probe {
+        int32 x, y;
+        rgb_color color;
+    };
+    for (Probe probe : {Probe{10, 10, green}, Probe{110, 50, grey},  // where "pinned" was
+                        Probe{150, 20, grey}, Probe{20, 90, grey}, Probe{190, 90, red}}) {
+        rgb_color seen = pixels.ColorAt(probe.x, probe.y);
+        EXPECT_TRUE(seen.red == probe.color.red && seen.green == probe.color.green &&
+                    seen.blue == probe.color.blue)
+            << "at " << probe.x << "," << probe.y << ": " << int(seen.red) << "," << int(seen.green)
+            << "," << int(seen.blue);
+    }
+    EXPECT_EQ(log.Count("resized"), 1u);
+    quit(window);
 }
 
 }  // namespace

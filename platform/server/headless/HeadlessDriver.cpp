@@ -98,6 +98,14 @@ public:
         if (!window || !pixels.bits) {
             return;
         }
+        // A window resized by the robot through the core (as a window manager
+        // would) presents its new size before this driver heard of it.
+        if (pixels.width != window->image.width || pixels.height != window->image.height) {
+            BRect& frame = window->description.frame;
+            frame.right = frame.left + float(pixels.width - 1);
+            frame.bottom = frame.top + float(pixels.height - 1);
+            Resize(*window);
+        }
         Image& image = window->image;
         int32 left = std::max(0, int32(dirty.left));
         int32 top = std::max(0, int32(dirty.top));

@@ -68,6 +68,13 @@ public:
     bool UsesShm() const { return fShm; }
 
 private:
+    // A content size in pixels.
+    struct Size {
+        int width = 0;
+        int height = 0;
+        bool operator==(const Size&) const = default;
+    };
+
     // A window as the display thread knows it.
     struct XWindow {
         int32 id = -1;
@@ -80,6 +87,8 @@ private:
         bool menu = false;
         std::deque<XPoint> pendingMoves;  // our moves the server has not echoed
         XPoint confirmed = {};            // the last position the server reported
+        std::deque<Size> pendingSizes;    // our resizes the server has not echoed
+        Size confirmedSize;               // the last size the server reported
         std::shared_ptr<Surface> surface;
     };
 
@@ -111,6 +120,7 @@ private:
     void OnMotion(XMotionEvent& event);
     void OnKey(XKeyEvent& event, bool press);
     void OnConfigure(XConfigureEvent& event);
+    void OnConfiguredSize(XWindow& window, Size size);
     void OnProperty(XPropertyEvent& event);
     void OnClientMessage(XClientMessageEvent& event);
 

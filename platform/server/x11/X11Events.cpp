@@ -1,7 +1,7 @@
 // X events on the display thread, turned into the core's DisplayEvents:
-// pointer and keys, the window manager's moves, closes and focus, desktop
-// changes, Expose and SHM completion. No driver lock is held while the core
-// is called.
+// pointer and keys, the window manager's moves, resizes, closes and focus,
+// desktop changes, Expose and SHM completion. No driver lock is held while
+// the core is called.
 #include "server/x11/X11Driver.h"
 
 #include <X11/Xatom.h>
@@ -227,6 +227,7 @@ void X11Driver::OnConfigure(XConfigureEvent& event) {
     if (!window) {
         return;
     }
+    OnConfiguredSize(*window, {event.width, event.height});
     // A synthetic event (from the window manager) carries root coordinates;
     // a real one is relative to the parent, which is the root only while no
     // window manager has reparented the window.
@@ -253,6 +254,32 @@ void X11Driver::OnConfigure(XConfigureEvent& event) {
     window->confirmed = at;
     window->description.frame.OffsetTo(float(x), float(y));
     fEvents->WindowMoved(window->id, BPoint(float(x), float(y)));
+}
+
+// The size is told apart from our own resizes like the position from our
+// moves: an echo of a resize we asked for (the real event and the window
+// manager's synthetic one both carry it) is not news, so the program's own
+// ResizeTo is never reported back to it.
+void X11Driver::OnConfiguredSize(XWindow& window, Size size) {
+    auto echo = std::find(window.pendingSizes.begin(), window.pendingSizes.end(), size);
+    if (echo != window.pendingSizes.end()) {
+        window.pendingSizes.erase(window.pendingSizes.begin(), echo + 1);
+        window.confirmedSize = size;
+        return;
+    }
+    if (size == window.confirmedSize || size.width <= 0 || size.height <= 0) {
+        return;
+    }
+    window.confirmedSize = size;
+    // A menu is sized by us alone; a B_NOT_RESIZABLE window has min = max
+    // hints, and a size forced on it anyway is not one it can take.
+    if (window.menu || (window.description.flags & B_NOT_RESIZABLE)) {
+        return;
+    }
+    BRect& frame = window.description.frame;
+    frame.right = frame.left + float(size.width - 1);
+    frame.bottom = frame.top + float(size.height - 1);
+    fEvents->WindowResized(window.id, float(size.width - 1), float(size.height - 1));
 }
 
 void X11Driver::OnProperty(XPropertyEvent& event) {

@@ -120,6 +120,7 @@ void X11Driver::DoCreate(int32 id, const WindowDescription& description,
         CWBackPixel | CWBorderPixel | CWColormap | CWOverrideRedirect | CWEventMask, &attributes);
     window.parent = fRoot;
     window.confirmed = {short(frame.left), short(frame.top)};
+    window.confirmedSize = {int(width_of(frame)), int(height_of(frame))};
     fByXid[window.xid] = id;
 
     XStoreName(fDisplay, window.xid, description.title.c_str());
@@ -246,6 +247,10 @@ void X11Driver::DoSetFrame(int32 id, BRect frame) {
         old.IntegerWidth() != frame.IntegerWidth() || old.IntegerHeight() != frame.IntegerHeight();
     if (resized) {
         SetSizeHints(*window);  // a fixed size moves with the program's resize
+        window->pendingSizes.push_back({int(width_of(frame)), int(height_of(frame))});
+        if (window->pendingSizes.size() > 64) {
+            window->pendingSizes.pop_front();
+        }
     }
     XPoint to = {short(frame.left), short(frame.top)};
     window->pendingMoves.push_back(to);

@@ -1,13 +1,17 @@
 // e2e_window: one window of the kind a test asks for, drawing a known
 // pattern, dragging itself like the meter does, and printing every event it
 // receives on stdout, one flushed line each:
-//   drawn SEED | down X Y | up X Y | moved X Y | quit-requested
+//   drawn SEED | down X Y | up X Y | moved X Y | resized W H | quit-requested
 //   activated 0|1 | workspace-activated N 0|1 | workspaces-changed OLD NEW
 //   key BYTE MODIFIERS TEXT | clipboard TEXT | clipboard-none
 // It takes commands on stdin, one a line: "move X Y", "workspaces MASK",
 // "pattern SEED", "copy TEXT", "paste", "quit".
 //   e2e_window --look borderless|titled|document|floating|modal
 //              --at X,Y [--size W,H] [--title T] [--not-resizable]
+//              [--fixed-view]
+// --fixed-view keeps the pattern at the left top at its first size
+// (B_FOLLOW_LEFT | B_FOLLOW_TOP) when the window grows, instead of
+// following every side.
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -43,8 +47,8 @@ sem_id gDone = -1;
 
 class PatternView : public BView {
 public:
-    PatternView(BRect frame, bool drag)
-        : BView(frame, "pattern", B_FOLLOW_ALL, B_WILL_DRAW), fDrag(drag) {
+    PatternView(BRect frame, uint32 resizingMode, bool drag)
+        : BView(frame, "pattern", resizingMode, B_WILL_DRAW), fDrag(drag) {
         SetViewColor(B_TRANSPARENT_COLOR);
     }
 
@@ -111,6 +115,7 @@ public:
         : BWindow(frame, title, look, feel, flags) {}
 
     void FrameMoved(BPoint where) override { say("moved %g %g", where.x, where.y); }
+    void FrameResized(float width, float height) override { say("resized %g %g", width, height); }
     void WindowActivated(bool active) override { say("activated %d", active ? 1 : 0); }
     void WorkspaceActivated(int32 workspace, bool active) override {
         say("workspace-activated %d %d", int(workspace), active ? 1 : 0);
@@ -139,6 +144,7 @@ int main(int argc, char** argv) {
     float width = 300;
     float height = 100;
     uint32 flags = 0;
+    uint32 resizingMode = B_FOLLOW_ALL;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
@@ -156,6 +162,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--not-resizable") {
             flags |= B_NOT_RESIZABLE;
+        } else if (arg == "--fixed-view") {
+            resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
         }
     }
     window_look windowLook = B_NO_BORDER_WINDOW_LOOK;
@@ -174,7 +182,8 @@ int main(int argc, char** argv) {
     gDone = create_sem(0, "e2e done");
     BRect frame(x, y, x + width - 1, y + height - 1);
     auto* window = new TestWindow(frame, title.c_str(), windowLook, feel, flags);
-    auto* view = new PatternView(window->Bounds(), windowLook == B_NO_BORDER_WINDOW_LOOK);
+    auto* view =
+        new PatternView(window->Bounds(), resizingMode, windowLook == B_NO_BORDER_WINDOW_LOOK);
     window->AddChild(view);
     view->MakeFocus(true);  // keys go to the focus view
     // Before Show, so that it comes before every line of the window's thread.
