@@ -37,6 +37,7 @@ public:
     void WindowActivated(int32) override {}
     void WindowWorkspacesChanged(int32, uint32) override {}
     void WorkspaceSwitched(int32) override {}
+    void PointerWheel(BPoint, float, float, int32) override {}
 };
 
 struct Window {

@@ -30,4 +30,7 @@ enum : uint32 {
     B_CUT = four_cc("CCUT"),
     B_PASTE = four_cc("PSTE"),
     B_SELECT_ALL = four_cc("SALL"),
+    // The wheel turned: "be:wheel_delta_x", "be:wheel_delta_y" (floats, one
+    // unit a notch; positive y is down, towards the user).
+    B_MOUSE_WHEEL_CHANGED = four_cc("_MWC"),
 };

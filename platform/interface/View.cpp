@@ -45,7 +45,19 @@ void BView::Pulse() {}
 void BView::FrameMoved(BPoint) {}
 void BView::FrameResized(float, float) {}
 void BView::WindowActivated(bool) {}
+// What a view leaves alone goes to the next handler, its parent. The wheel is
+// handed to the parent explicitly, with "where" in the parent's coordinates,
+// so that an enclosing view that scrolls gets it whatever view is under the
+// pointer.
 void BView::MessageReceived(BMessage* message) {
+    if (message->what == B_MOUSE_WHEEL_CHANGED && fParent) {
+        BPoint where;
+        if (message->FindPoint("where", &where) == B_OK) {
+            message->ReplacePoint("where", ConvertToParent(where));
+        }
+        fParent->MessageReceived(message);
+        return;
+    }
     BHandler::MessageReceived(message);
 }
 

@@ -63,6 +63,8 @@ public:
     // Also the call that moves the keyboard focus; overrides call this one.
     virtual void MakeFocus(bool focus = true);
     virtual void WindowActivated(bool active);
+    // B_MOUSE_WHEEL_CHANGED comes here (to the view under the pointer); left
+    // unhandled, it goes on to the parent view, and from the top to the window.
     void MessageReceived(BMessage* message) override;
 
     virtual void GetPreferredSize(float* width, float* height);

@@ -6,6 +6,9 @@
 //                          point before a view hook runs), "screen_where",
 //                          "buttons", "modifiers", "clicks" (down),
 //                          "be:transit" (moved)
+//   B_MOUSE_WHEEL_CHANGED  "where", "screen_where", "buttons", "modifiers",
+//                          "be:wheel_delta_x", "be:wheel_delta_y"; to the
+//                          MessageReceived of the view under the pointer
 //   B_KEY_DOWN/UP          "bytes" (string), "byte" (int32), "key",
 //                          "modifiers", "raw_char"
 //   B_WINDOW_MOVED "where", B_WINDOW_RESIZED "width" "height" (both with
@@ -141,6 +144,7 @@ private:
     void DrawTree(BView* view, BRect update);
     void FlushDrawing(bool wait);
     void DispatchMouse(BMessage* message);
+    void DispatchWheel(BMessage* message);
     void DispatchKey(BMessage* message);
     bool HandleShortcut(BMessage* message);
     void PulseTree(BView* view);

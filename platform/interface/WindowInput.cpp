@@ -27,6 +27,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
         case B_MOUSE_MOVED:
             DispatchMouse(message);
             break;
+        case B_MOUSE_WHEEL_CHANGED:
+            DispatchWheel(message);
+            break;
         case B_KEY_DOWN:
         case B_KEY_UP:
             DispatchKey(message);
@@ -181,6 +184,25 @@ void BWindow::DispatchMouse(BMessage* message) {
             break;
         }
     }
+}
+
+// The wheel goes to the view under the pointer (wherever a press is held),
+// as a message: a view that does not scroll leaves it to BView's
+// MessageReceived, which hands it up to the parent and at last the window.
+void BWindow::DispatchWheel(BMessage* message) {
+    BPoint screen;
+    if (message->FindPoint("screen_where", &screen) != B_OK) {
+        BPoint where;
+        message->FindPoint("where", &where);
+        screen = ConvertToScreen(where);
+    }
+    BView* hit = FindView(ConvertFromScreen(screen));
+    if (!hit) {
+        MessageReceived(message);
+        return;
+    }
+    message->ReplacePoint("where", hit->ConvertFromScreen(screen));
+    hit->MessageReceived(message);
 }
 
 // ---- keys ----------------------------------------------------------------

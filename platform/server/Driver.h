@@ -90,6 +90,11 @@ public:
     virtual void WindowActivated(int32 window) = 0;
     virtual void WindowWorkspacesChanged(int32 window, uint32 workspaces) = 0;
     virtual void WorkspaceSwitched(int32 workspace) = 0;
+
+    // The wheel turned by dx, dy notches (positive dy: down, towards the
+    // user) with the pointer at screen. Goes to the window under the pointer,
+    // or to the one holding the pointer capture, or to an open menu.
+    virtual void PointerWheel(BPoint screen, float dx, float dy, int32 window = -1) = 0;
 };
 
 class Driver {

@@ -694,4 +694,31 @@ void Server::WorkspaceSwitched(int32 workspace) {
     out.Send();
 }
 
+void Server::PointerWheel(BPoint screen, float dx, float dy, int32 window) {
+    Outbox out;
+    {
+        std::lock_guard lock(fLock);
+        fPointer = screen;
+        // An open menu takes every pointer event; a press in progress keeps
+        // the wheel with the window that holds it, as it keeps the motion.
+        int32 target = PopupLocked();
+        if (target < 0) {
+            target = fCapture >= 0 ? fCapture : window >= 0 ? window : WindowAtLocked(screen);
+        }
+        Record* record = Find(target);
+        if (!record) {
+            return;
+        }
+        BMessage message(B_MOUSE_WHEEL_CHANGED);
+        message.AddPoint("where", screen - record->description.frame.LeftTop());
+        message.AddPoint("screen_where", screen);
+        message.AddInt32("buttons", int32(fButtons));
+        message.AddInt32("modifiers", int32(fModifiers));
+        message.AddFloat("be:wheel_delta_x", dx);
+        message.AddFloat("be:wheel_delta_y", dy);
+        out.Post(record->messenger, message);
+    }
+    out.Send();
+}
+
 }  // namespace server

@@ -91,6 +91,9 @@ public:
     void WindowActivated(int32 window) override;
     void WindowWorkspacesChanged(int32 window, uint32 workspaces) override;
     void WorkspaceSwitched(int32 workspace) override;
+    // Posts B_MOUSE_WHEEL_CHANGED ("where", "screen_where", "buttons",
+    // "modifiers", "be:wheel_delta_x", "be:wheel_delta_y").
+    void PointerWheel(BPoint screen, float dx, float dy, int32 window = -1) override;
 
 private:
     struct Record;

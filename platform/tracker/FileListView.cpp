@@ -1,4 +1,5 @@
-// The file panel's list: drawing, selection, scrolling by keys.
+// The file panel's list: drawing, selection, scrolling by keys. The scroll
+// bar and the wheel are in FileListScrolling.cpp.
 #include "tracker/FileListView.h"
 
 #include <algorithm>
@@ -58,7 +59,9 @@ float FileListView::RowHeight() const {
 }
 
 BRect FileListView::ListArea() const {
-    return Bounds().InsetByCopy(2, 2);
+    BRect area = Bounds().InsetByCopy(2, 2);
+    area.right = ScrollBarFrame().left - 1;
+    return area;
 }
 
 BRect FileListView::RowFrame(int32 index) const {
@@ -86,7 +89,7 @@ void FileListView::ScrollToShow(int32 index) {
     } else if (index >= fTop + VisibleRows()) {
         fTop = index - VisibleRows() + 1;
     }
-    fTop = std::clamp(fTop, 0, std::max(0, CountRows() - VisibleRows()));
+    fTop = std::clamp(fTop, 0, MaxTop());
 }
 
 void FileListView::Notify(uint32 what) {
@@ -137,6 +140,7 @@ void FileListView::Draw(BRect) {
         SetHighColor(row.selected ? make_color(255, 255, 255) : make_color(0, 0, 0));
         draw_centered_line(this, row.name.c_str(), frame.left + 24, frame);
     }
+    DrawScrollBar();
     if (IsFocus() && Window() && Window()->IsActive()) {
         SetHighColor(navigation());
         StrokeRect(Bounds().InsetByCopy(1, 1));
@@ -147,6 +151,9 @@ void FileListView::Draw(BRect) {
 
 void FileListView::MouseDown(BPoint where) {
     MakeFocus(true);
+    if (ScrollBarMouseDown(where)) {
+        return;
+    }
     int32 index = RowAt(where);
     int32 modifiers = 0;
     int32 clicks = 1;

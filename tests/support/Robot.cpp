@@ -144,6 +144,13 @@ void Robot::Click(BPoint screen, uint32 buttons) {
     Release(buttons);
 }
 
+void Robot::Wheel(BPoint screen, float dy) {
+    if (screen != fPointer) {
+        MoveTo(screen);
+    }
+    fServer.PointerWheel(fPointer, 0, dy);
+}
+
 BPoint Robot::Pointer() const {
     return fPointer;
 }

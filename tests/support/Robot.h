@@ -8,6 +8,7 @@
 //   robot.Press(meter->frame.LeftTop() + BPoint(10, 10));
 //   robot.MoveTo(BPoint(400, 300));
 //   robot.Release();
+//   robot.Wheel(list, 1);                     // one notch down
 //   robot.TypeKey('p', B_COMMAND_KEY);
 //   ASSERT_TRUE(robot::WaitFor([&] { return seen.load(); }));
 //   server::Image shot = robot.Screen();      // robot.Save(shot, "name")
@@ -63,6 +64,9 @@ public:
     void Press(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
     void Release(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
     void Click(BPoint screen, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
+    // Moves the pointer there and turns the wheel by dy notches (positive:
+    // down, towards the user).
+    void Wheel(BPoint screen, float dy);
     BPoint Pointer() const;
 
     // Keys: a character with modifiers (B_COMMAND_KEY is Ctrl), or special

@@ -43,7 +43,30 @@ uint32 button_bit(unsigned int button) {
         case Button3:
             return B_SECONDARY_MOUSE_BUTTON;
         default:
-            return 0;  // the wheel
+            return 0;  // the wheel, or a button we have no bit for
+    }
+}
+
+// X reports a wheel notch as a press and release of buttons 4 (up), 5 (down),
+// 6 (left), 7 (right); false for every other button.
+bool wheel_notch(unsigned int button, float* dx, float* dy) {
+    *dx = 0;
+    *dy = 0;
+    switch (button) {
+        case Button4:
+            *dy = -1;
+            return true;
+        case Button5:
+            *dy = 1;
+            return true;
+        case 6:
+            *dx = -1;
+            return true;
+        case 7:
+            *dx = 1;
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -151,8 +174,18 @@ void X11Driver::HandleEvent(XEvent& event) {
 
 void X11Driver::OnButton(XButtonEvent& event, bool press) {
     fLastTime = event.time;
-    uint32 bit = button_bit(event.button);
     XWindow* window = FindX(event.window);
+    float dx = 0;
+    float dy = 0;
+    if (wheel_notch(event.button, &dx, &dy)) {
+        // One notch on the press; the release that follows means nothing.
+        if (press && window) {
+            fEvents->PointerWheel(BPoint(float(event.x_root), float(event.y_root)), dx, dy,
+                                  window->id);
+        }
+        return;
+    }
+    uint32 bit = button_bit(event.button);
     if (!bit || !window) {
         return;
     }
