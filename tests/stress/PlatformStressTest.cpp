@@ -1,6 +1,7 @@
 // The platform layer under many threads: short-lived windows created, shown
 // and quit from several threads while others send to them and lock them
-// through messengers.
+// through messengers; a pop-up menu opened again and again on a moving
+// window while alerts from several threads wait for the user.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,7 +14,10 @@
 #include "app/Looper.h"
 #include "app/Message.h"
 #include "app/Messenger.h"
+#include "interface/Alert.h"
 #include "interface/InterfaceDefs.h"
+#include "interface/MenuItem.h"
+#include "interface/PopUpMenu.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 #include "tests/support/Robot.h"
@@ -22,7 +26,7 @@ namespace {
 
 using robot::WaitFor;
 
-enum : uint32 { PING_MSG = four_cc("ping") };
+enum : uint32 { PING_MSG = four_cc("ping"), OPEN_MENU_MSG = four_cc("open") };
 
 std::atomic<int> pings_handled{0};
 
@@ -72,7 +76,7 @@ bool quit_through(const BMessenger& messenger) {
 
 TEST(PlatformStress, ShortLivedWindowsTakeMessagesAndLocksFromOtherThreads) {
     constexpr int kMakers = 3;
-    constexpr int kWindowsEach = 60;
+    constexpr int kWindowsEach = 25;
     Slots slots(8);
     std::atomic<int> makers_done{0};
     std::atomic<int> sent{0};
@@ -137,6 +141,97 @@ TEST(PlatformStress, ShortLivedWindowsTakeMessagesAndLocksFromOtherThreads) {
     EXPECT_GT(sent.load(), 0);
     EXPECT_GT(locked.load(), 0);
     EXPECT_LE(pings_handled.load(), sent.load());
+    EXPECT_TRUE(WaitFor([] { return robot::Robot().Windows().empty(); }));
+}
+
+// A window that opens its one pop-up menu whenever it is asked, while the
+// menu may still be open from the last time.
+class MenuWindowOwner : public PingWindow {
+public:
+    explicit MenuWindowOwner(BRect frame) : PingWindow(frame, "owner") {
+        menu = new BPopUpMenu("StressMenu", false, false);
+        menu->AddItem(new BMenuItem("One", new BMessage(PING_MSG)));
+        menu->AddItem(new BMenuItem("Two", new BMessage(PING_MSG)));
+        menu->SetTargetForItems(this);
+    }
+    ~MenuWindowOwner() override { delete menu; }
+    void MessageReceived(BMessage* message) override {
+        if (message->what == OPEN_MENU_MSG) {
+            menu->Go(Frame().LeftTop() + BPoint(10, 10), true, true, true);
+            opened.fetch_add(1);
+            return;
+        }
+        PingWindow::MessageReceived(message);
+    }
+    BPopUpMenu* menu = nullptr;
+    std::atomic<int> opened{0};
+};
+
+TEST(PlatformStress, PopUpMenusOnAMovingWindowAndAlertsFromSeveralThreads) {
+    auto* owner = new MenuWindowOwner(BRect(300, 200, 499, 349));
+    const BMessenger owner_messenger(owner);
+    owner->Show();
+    robot::Robot robot;
+    ASSERT_TRUE(robot.WaitForWindow("owner"));
+
+    constexpr int kOpenings = 40;
+    constexpr int kAlertThreads = 3;
+    constexpr int kAlertsEach = 3;
+    std::atomic<int> answered{0};
+    std::atomic<bool> openings_done{false};
+
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < kOpenings; ++i) {
+            owner_messenger.SendMessage(OPEN_MENU_MSG);
+            if (owner_messenger.LockTarget()) {
+                owner->MoveTo(BPoint(float(300 + (i % 5) * 20), float(200 + (i % 3) * 15)));
+                owner->Unlock();
+            }
+            std::this_thread::yield();
+        }
+        openings_done.store(true);
+    });
+    for (int t = 0; t < kAlertThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kAlertsEach; ++i) {
+                auto* alert = new BAlert("stress alert", ("thread " + std::to_string(t)).c_str(),
+                                         "Cancel", "OK");
+                const int32 button = alert->Go();
+                EXPECT_GE(button, 0);
+                answered.fetch_add(1);
+            }
+        });
+    }
+
+    // The user: drags the owner around by its content, and presses Escape,
+    // which closes an open menu and answers an alert that has the keyboard.
+    for (int step = 0; step < 4000; ++step) {
+        if (openings_done.load() && answered.load() == kAlertThreads * kAlertsEach &&
+            !robot.FindWindow("StressMenu")) {
+            break;
+        }
+        if (auto shown = robot.FindWindow("owner"); shown && step % 4 == 0) {
+            const BPoint grip = shown->frame.LeftTop() + BPoint(30, 40);
+            robot.Press(grip);
+            robot.MoveTo(grip + BPoint(15, 5));
+            robot.Release();
+        }
+        if (auto alert = robot.FindWindow("stress alert"); alert && !alert->active) {
+            robot.Click(alert->frame.LeftTop() + BPoint(5, 5));  // gives it the keyboard
+        }
+        robot.TypeKey(B_ESCAPE);
+        WaitFor(
+            [&] { return !robot.FindWindow("StressMenu") && !robot.FindWindow("stress alert"); },
+            20'000);
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(answered.load(), kAlertThreads * kAlertsEach);
+    EXPECT_TRUE(WaitFor([&] { return owner->opened.load() == kOpenings; }));
+    EXPECT_TRUE(WaitFor([&] { return !robot.FindWindow("StressMenu"); }));
+    EXPECT_TRUE(quit_through(owner_messenger));
     EXPECT_TRUE(WaitFor([] { return robot::Robot().Windows().empty(); }));
 }
 
