@@ -22,6 +22,7 @@ constexpr long kMotifFunctionResize = 2;
 constexpr long kMotifFunctionMove = 4;
 constexpr long kMotifFunctionMinimize = 8;
 constexpr long kMotifFunctionMaximize = 16;
+constexpr long kMotifFunctionClose = 32;
 
 // EWMH's desktop for "every desktop".
 constexpr unsigned long kAllDesktops = 0xffffffffUL;
@@ -138,19 +139,35 @@ void X11Driver::DoCreate(int32 id, const WindowDescription& description,
     XFree(wmHints);
     XSetWMProtocols(fDisplay, window.xid, &fAtoms.wmDeleteWindow, 1);
 
-    if (description.look == B_NO_BORDER_WINDOW_LOOK || window.menu ||
-        (description.flags & B_NOT_CLOSABLE)) {
-        long motif[5] = {kMotifDecorations, 0, 0, 0, 0};
-        if (description.flags & B_NOT_CLOSABLE) {
-            // Every function but close; decorations stay unless borderless.
+    // The window manager offers only what the flags allow (and a modal window
+    // cannot be minimised), so its title bar shows no button that does nothing.
+    const uint32 flags = description.flags;
+    long functions = kMotifFunctionMove;
+    if (!(flags & B_NOT_CLOSABLE)) {
+        functions |= kMotifFunctionClose;
+    }
+    if (!(flags & B_NOT_MINIMIZABLE) && !is_modal(description)) {
+        functions |= kMotifFunctionMinimize;
+    }
+    if (!(flags & B_NOT_RESIZABLE)) {
+        functions |= kMotifFunctionResize;
+        if (!(flags & B_NOT_ZOOMABLE)) {
+            functions |= kMotifFunctionMaximize;
+        }
+    }
+    const long every = kMotifFunctionMove | kMotifFunctionClose | kMotifFunctionMinimize |
+                       kMotifFunctionResize | kMotifFunctionMaximize;
+    const bool borderless = description.look == B_NO_BORDER_WINDOW_LOOK || window.menu;
+    if (borderless || functions != every) {
+        // Decorations are named (none) only for borderless windows; the others
+        // keep the window manager's own.
+        long motif[5] = {0, 0, 0, 0, 0};
+        if (borderless) {
+            motif[0] |= kMotifDecorations;
+        }
+        if (functions != every) {
             motif[0] |= kMotifFunctions;
-            motif[1] = kMotifFunctionMove | kMotifFunctionMinimize |
-                       ((description.flags & B_NOT_RESIZABLE)
-                            ? 0
-                            : kMotifFunctionResize | kMotifFunctionMaximize);
-            if (description.look != B_NO_BORDER_WINDOW_LOOK && !window.menu) {
-                motif[0] &= ~kMotifDecorations;
-            }
+            motif[1] = functions;
         }
         XChangeProperty(fDisplay, window.xid, fAtoms.motifWmHints, fAtoms.motifWmHints, 32,
                         PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
