@@ -41,8 +41,10 @@ TEST(InputTest, CommandShortcutPostsItsMessageAndPlainKeysGoToTheFocus) {
 
     robot.TypeKey('p', B_COMMAND_KEY);
     robot.TypeKey('p');
-    ASSERT_TRUE(WaitFor([&] { return log.Has("key p"); }));
-    EXPECT_TRUE(log.Has("message " + std::to_string(kShowPrefs)));
+    // The shortcut's message is posted to the window's queue, so it may come
+    // after the plain key that was typed behind it.
+    EXPECT_TRUE(WaitFor(
+        [&] { return log.Has("key p") && log.Has("message " + std::to_string(kShowPrefs)); }));
     EXPECT_EQ(log.Count("key"), 1u);  // the shortcut did not reach the view
 
     ASSERT_TRUE(window->Lock());
