@@ -88,9 +88,16 @@ bool MenuWindow::Detach(BMenuItem* chosen) {
         if (fMenu->fMenuWindow != this) {
             return false;
         }
+    }
+    // Detach runs with this window locked, so no other Detach of it can
+    // come between. The menu is out of the window before it is marked
+    // closed: an opener that sees it closed may add it to a new window at
+    // once.
+    RemoveChild(fMenu);
+    {
+        std::lock_guard lock(open_menus_lock());
         fMenu->fMenuWindow = nullptr;
     }
-    RemoveChild(fMenu);
     if (fOutcome) {
         fOutcome->chosen.store(chosen);
         release_sem(fOutcome->done);
@@ -108,10 +115,12 @@ void MenuWindow::Finish(BMenuItem* chosen) {
             chosen->Invoke();
         }
     }
+    // Read before the menu is let go: from then on its owner may reopen it.
+    const bool destruct = fAsync && menu->AsyncAutoDestruct();
     if (!Detach(chosen)) {
         return;  // the owner is closing the menu: it quits this window
     }
-    if (fAsync && menu->AsyncAutoDestruct()) {
+    if (destruct) {
         delete menu;
     }
     Quit();

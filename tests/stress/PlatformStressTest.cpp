@@ -178,7 +178,6 @@ TEST(PlatformStress, PopUpMenusOnAMovingWindowAndAlertsFromSeveralThreads) {
     constexpr int kAlertThreads = 3;
     constexpr int kAlertsEach = 3;
     std::atomic<int> answered{0};
-    std::atomic<bool> openings_done{false};
 
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
@@ -190,7 +189,6 @@ TEST(PlatformStress, PopUpMenusOnAMovingWindowAndAlertsFromSeveralThreads) {
             }
             std::this_thread::yield();
         }
-        openings_done.store(true);
     });
     for (int t = 0; t < kAlertThreads; ++t) {
         threads.emplace_back([&, t] {
@@ -207,7 +205,9 @@ TEST(PlatformStress, PopUpMenusOnAMovingWindowAndAlertsFromSeveralThreads) {
     // The user: drags the owner around by its content, and presses Escape,
     // which closes an open menu and answers an alert that has the keyboard.
     for (int step = 0; step < 4000; ++step) {
-        if (openings_done.load() && answered.load() == kAlertThreads * kAlertsEach &&
+        // Every opening handled, not only sent: the last ones may still be
+        // queued at the owner when the sender is done.
+        if (owner->opened.load() == kOpenings && answered.load() == kAlertThreads * kAlertsEach &&
             !robot.FindWindow("StressMenu")) {
             break;
         }
