@@ -87,7 +87,7 @@ TEST_F(DialImages, AWrongSizedBackgroundGivesOneAlertAndTheBuiltInFace) {
         EXPECT_EQ(word_at(meter.view->back_bitmap, 74, 30), builtin_pixel(ScaleBits, 74, 30));
         meter.window->Unlock();
         // The built-in face is what the screen shows.
-        meter.view->DrawVU();
+        ASSERT_TRUE(draw_frame(meter.view));
         EXPECT_EQ(robot.WindowPixels("METER").At(20, 20) & 0xffffff, 0xffffffu);
     }
 }
@@ -149,7 +149,7 @@ TEST_F(DialImages, AUserForegroundWithoutWhiteAsTransparentKeepsItsPixelsAndAlph
     EXPECT_FALSE(relaxed_load(meter.prefs->white_transparent));
     meter.window->Unlock();
 
-    meter.view->DrawVU();
+    ASSERT_TRUE(draw_frame(meter.view));
     server::Image frame = robot.WindowPixels("METER");
     EXPECT_EQ(frame.At(30, 30) & 0xffffff, builtin_pixel(ScaleBits, 30, 30) & 0xffffff)
         << "alpha 0 shows the face";

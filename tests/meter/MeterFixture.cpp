@@ -50,6 +50,17 @@ uint32 builtin_pixel(const unsigned char* bits, int x, int y) {
     return 0xff000000u | uint32(p[0]) << 16 | uint32(p[1]) << 8 | uint32(p[2]);
 }
 
+bool draw_frame(VUView* view) {
+    BWindow* window = view->Window();
+    if (!window || !window->Lock()) {
+        return false;
+    }
+    const int64 before = view->frames_shown.load();
+    view->DrawVU();
+    window->Unlock();
+    return view->frames_shown.load() == before + 1;
+}
+
 void reset_addon_state() {
     Ballistics& state = ballistics();
     state.redraw_count.store(0);

@@ -49,6 +49,12 @@ inline uint32 word_at(const BBitmap* bitmap, int x, int y) {
     return static_cast<const uint32*>(bitmap->Bits())[y * 300 + x];
 }
 
+// Composes one frame on the calling thread as the audio thread does, but
+// holding the window first: DrawVU from another thread skips the frame when
+// the window's thread is busy, which a loaded machine makes likely. True if
+// the frame was shown.
+bool draw_frame(VUView* view);
+
 // Puts the add-on-wide ballistics back to their state at load.
 void reset_addon_state();
 

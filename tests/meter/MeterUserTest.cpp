@@ -300,7 +300,7 @@ TEST_F(MeterAsUser, TheComposedMeterIsSavedAsAPicture) {
     for (const auto& p : positions) {
         relaxed_store(View()->left_pos, p[0]);
         relaxed_store(View()->right_pos, p[1]);
-        View()->DrawVU();
+        ASSERT_TRUE(draw_frame(View()));
         server::Image screen = robot.Screen();
         BRect frame = robot.FindWindow("METER")->frame;
         server::Image meter;

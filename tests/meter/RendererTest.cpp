@@ -45,11 +45,7 @@ protected:
     // Composes a frame on this thread, as the audio thread does (holding the
     // window, so that a busy window thread cannot make it skip).
     server::Image Frame() {
-        const int64 before = meter.view->frames_shown.load();
-        meter.window->Lock();
-        meter.view->DrawVU();
-        meter.window->Unlock();
-        EXPECT_EQ(meter.view->frames_shown.load(), before + 1);
+        EXPECT_TRUE(draw_frame(meter.view));
         return robot.WindowPixels("METER");
     }
 
@@ -141,7 +137,7 @@ TEST(RendererBuiltIn, TheCoverHidesBothPivotsAndShowsTheNeedlesInItsWindows) {
     meter.Open();
     relaxed_store(meter.view->left_pos, 0.5f);
     relaxed_store(meter.view->right_pos, 0.5f);
-    meter.view->DrawVU();
+    ASSERT_TRUE(draw_frame(meter.view));
     server::Image frame = robot.WindowPixels("METER");
     ASSERT_EQ(frame.width, 300);
     for (int pivot : {74, 224}) {
