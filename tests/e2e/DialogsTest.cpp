@@ -4,6 +4,8 @@
 // a pop-up menu opened by a right click is an override-redirect window at
 // the pointer, delivers the clicked item's message, and closes without one
 // on a click outside or Escape.
+#include <ostream>
+
 #include "tests/e2e/E2eTest.h"
 
 namespace e2e {
@@ -65,6 +67,7 @@ struct AlertCase {
     size_t buttons;
     int click;  // the button to click, -1: press Enter
     int answer;
+    friend void PrintTo(const AlertCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AlertTest : public E2eTest, public ::testing::WithParamInterface<AlertCase> {};
@@ -131,6 +134,7 @@ struct MenuCase {
     int item;                        // clicked, -1: none
     std::vector<std::string> input;  // xdotool's arguments when no item is clicked
     const char* chosen;              // the label that reaches the window, null: none
+    friend void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MenuTest : public E2eTest,

@@ -3,6 +3,8 @@
 // window's own thread; the title, the layout and the icons on screen.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -58,6 +60,7 @@ struct AnswerCase {
     enum { kClick, kEnter, kEscape } action;
     int32 clicked;  // the button clicked
     int32 expected;
+    friend void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class AlertAnswerTest : public testing::TestWithParam<AnswerCase> {};
@@ -190,6 +193,7 @@ struct PictureCase {
     const char* file;
     rgb_color iconColor;  // at the icon's centre row, a few pixels in
     BPoint iconProbe;
+    friend void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.title; }
 };
 
 class AlertPictureTest : public testing::TestWithParam<PictureCase> {};

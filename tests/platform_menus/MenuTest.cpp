@@ -5,6 +5,8 @@
 // shortcuts.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -147,6 +149,7 @@ TEST_F(MenuFixture, PressDragAndReleaseOnAnItemChoosesIt) {
 struct DismissCase {
     const char* name;
     enum { kClickOutside, kEscape, kDragOffAndRelease } how;
+    friend void PrintTo(const DismissCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MenuDismissTest : public MenuFixture, public testing::WithParamInterface<DismissCase> {};
