@@ -131,6 +131,19 @@ bool MenuWindow::QuitRequested() {
     return false;
 }
 
+void MenuWindow::Follow(BMenu::Track track) {
+    switch (track) {
+        case BMenu::Track::kChose:
+            Finish(fMenu->Highlighted());
+            break;
+        case BMenu::Track::kClose:
+            Finish(nullptr);
+            break;
+        case BMenu::Track::kStay:
+            break;
+    }
+}
+
 void MenuWindow::DispatchMessage(BMessage* message, BHandler* target) {
     switch (message->what) {
         case B_MOUSE_DOWN:
@@ -141,31 +154,13 @@ void MenuWindow::DispatchMessage(BMessage* message, BHandler* target) {
             message->FindPoint("screen_where", &screen);
             message->FindInt32("buttons", &buttons);
             BPoint where = fMenu->ConvertFromScreen(screen);
-            switch (fMenu->TrackPointer(message->what, where, uint32(buttons))) {
-                case BMenu::Track::kChose:
-                    Finish(fMenu->Highlighted());
-                    break;
-                case BMenu::Track::kClose:
-                    Finish(nullptr);
-                    break;
-                case BMenu::Track::kStay:
-                    break;
-            }
+            Follow(fMenu->TrackPointer(message->what, where, uint32(buttons)));
             return;
         }
         case B_KEY_DOWN: {
             int32 byte = 0;
             message->FindInt32("byte", &byte);
-            switch (fMenu->TrackKey(uint32(byte))) {
-                case BMenu::Track::kChose:
-                    Finish(fMenu->Highlighted());
-                    break;
-                case BMenu::Track::kClose:
-                    Finish(nullptr);
-                    break;
-                case BMenu::Track::kStay:
-                    break;
-            }
+            Follow(fMenu->TrackKey(uint32(byte)));
             return;
         }
         case B_KEY_UP:

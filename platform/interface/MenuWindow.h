@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 
+#include "interface/Menu.h"
 #include "interface/Window.h"
 #include "kernel/OS.h"
 
@@ -44,6 +45,8 @@ private:
                std::shared_ptr<Outcome> outcome);
     // On the window's thread: delivers the choice, detaches the menu, quits.
     void Finish(BMenuItem* chosen);
+    // What the menu's tracking of an event asks for: stay, close or choose.
+    void Follow(BMenu::Track track);
     // With this window locked: takes the menu out and answers the outcome.
     // False if the menu had already left.
     bool Detach(BMenuItem* chosen);
