@@ -20,18 +20,4 @@ void RgbImage::set(int x, int y, Rgb c, double ceiling) {
     p[2] = ToByte(c.b, ceiling);
 }
 
-Rgb Supersample(int x, int y, const std::function<Rgb(double, double)>& sample) {
-    Rgb sum{0, 0, 0};
-    for (int j = 0; j < kSamplesPerAxis; ++j) {
-        for (int i = 0; i < kSamplesPerAxis; ++i) {
-            const Rgb c = sample(x + (i + 0.5) / kSamplesPerAxis, y + (j + 0.5) / kSamplesPerAxis);
-            sum.r += c.r;
-            sum.g += c.g;
-            sum.b += c.b;
-        }
-    }
-    constexpr double n = kSamplesPerAxis * kSamplesPerAxis;
-    return {sum.r / n, sum.g / n, sum.b / n};
-}
-
 }  // namespace dialgen

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "tools/dialgen/DialGeometry.h"
@@ -34,7 +33,21 @@ private:
 inline constexpr int kSamplesPerAxis = 8;
 
 // Calls sample(sx, sy) at kSamplesPerAxis^2 evenly spread points inside pixel (x, y) and
-// returns the mean colour.
-Rgb Supersample(int x, int y, const std::function<Rgb(double, double)>& sample);
+// returns the mean colour. A template so that the painters, which carry whole textures,
+// are called in place and never copied.
+template <typename Sample>
+Rgb Supersample(int x, int y, const Sample& sample) {
+    Rgb sum{0, 0, 0};
+    for (int j = 0; j < kSamplesPerAxis; ++j) {
+        for (int i = 0; i < kSamplesPerAxis; ++i) {
+            const Rgb c = sample(x + (i + 0.5) / kSamplesPerAxis, y + (j + 0.5) / kSamplesPerAxis);
+            sum.r += c.r;
+            sum.g += c.g;
+            sum.b += c.b;
+        }
+    }
+    constexpr double n = kSamplesPerAxis * kSamplesPerAxis;
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
 
 }  // namespace dialgen
