@@ -57,6 +57,7 @@ void BTextControl::SetText(const char* text) {
     fScroll = 0;
     fChanged = false;
     ScrollToCaret();
+    ShowCaret();
     Invalidate();
 }
 
@@ -70,6 +71,7 @@ void BTextControl::Select(int32 start, int32 end) {
     fAnchor = std::clamp(start, 0, size);
     fCaret = std::clamp(end, 0, size);
     ScrollToCaret();
+    ShowCaret();
     Invalidate();
 }
 
@@ -119,6 +121,7 @@ void BTextControl::ReplaceSelection(const std::string& with) {
     fCaret = fAnchor = start + int32(with.size());
     fChanged = true;
     ScrollToCaret();
+    ShowCaret();
     Invalidate();
 }
 
@@ -128,6 +131,7 @@ void BTextControl::MoveCaret(int32 offset, bool extend) {
         fAnchor = fCaret;
     }
     ScrollToCaret();
+    ShowCaret();
     Invalidate();
 }
 
@@ -242,7 +246,7 @@ void BTextControl::Draw(BRect) {
         DrawString(fText.c_str() + first, last - first,
                    BPoint(origin + StringWidth(fText.c_str(), first), baseline));
     }
-    if (focused && enabled && start == end) {
+    if (focused && enabled && start == end && fCaretLit) {
         float x = std::round(origin + StringWidth(fText.c_str(), fCaret));
         if (x >= clip.left && x <= clip.right) {
             SetHighColor(make_color(0, 0, 0));
@@ -385,16 +389,58 @@ void BTextControl::MakeFocus(bool focus) {
     BControl::MakeFocus(focus);
     bool now = IsFocus();
     if (now && !fHasFocus) {
-        fHasFocus = true;
+        TakeFocus(true);
         Select(0, int32(fText.size()));
     } else if (!now && fHasFocus) {
-        fHasFocus = false;
-        fSelecting = false;
+        TakeFocus(false);
         if (fChanged) {
             Commit();
         }
         Invalidate();
     }
+}
+
+// Pulses reach the field only while it has the focus: an unfocused field
+// costs its window no wake-ups.
+void BTextControl::TakeFocus(bool focus) {
+    fHasFocus = focus;
+    if (!focus) {
+        fSelecting = false;
+    }
+    const uint32 flags = Flags();
+    if (focus && !(flags & B_PULSE_NEEDED)) {
+        fOwnPulses = true;
+        SetFlags(flags | B_PULSE_NEEDED);
+    } else if (!focus && fOwnPulses) {
+        fOwnPulses = false;
+        SetFlags(flags & ~uint32(B_PULSE_NEEDED));
+    }
+}
+
+void BTextControl::ShowCaret() {
+    fCaretLit = true;
+    fCaretHeld = true;
+}
+
+void BTextControl::WindowActivated(bool active) {
+    if (active) {
+        ShowCaret();
+    }
+    BControl::WindowActivated(active);
+}
+
+// On the window's thread. Only a bare caret blinks; a selection stays as it is.
+void BTextControl::Pulse() {
+    if (fCaretHeld) {
+        fCaretHeld = false;
+        return;
+    }
+    if (!ShowsFocus() || !IsEnabled() || fCaret != fAnchor) {
+        fCaretLit = true;
+        return;
+    }
+    fCaretLit = !fCaretLit;
+    Invalidate(TextFrame());
 }
 
 // Taking a focused field out of its window (a tab view switching tabs, say)
@@ -404,7 +450,6 @@ void BTextControl::DetachedFromWindow() {
     if (fHasFocus && fChanged) {
         Commit();
     }
-    fHasFocus = false;
-    fSelecting = false;
+    TakeFocus(false);
     BControl::DetachedFromWindow();
 }

@@ -1,7 +1,9 @@
 // BTextControl: an optional label and a single-line text field. The field
 // edits in place: a caret, selection by mouse and Shift+arrows, Home/End,
 // Backspace/Delete, the clipboard (Command+C/X/V, Command+A selects all), and
-// text wider than the field scrolls so the caret stays in view.
+// text wider than the field scrolls so the caret stays in view. The caret
+// blinks at the window's pulse rate while the field has the focus in the
+// active window, and stays lit for a whole period after every edit or move.
 //
 // Messages: sent when the user commits an edit: Enter, or the focus moving
 // away after the text changed (taking the focused field out of its window
@@ -40,6 +42,8 @@ public:
     void MouseUp(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void MakeFocus(bool focus = true) override;
+    void WindowActivated(bool active) override;
+    void Pulse() override;
     void DetachedFromWindow() override;
 
 private:
@@ -52,7 +56,9 @@ private:
     void ReplaceSelection(const std::string& with);
     void MoveCaret(int32 offset, bool extend);
     void ScrollToCaret();
+    void ShowCaret();  // lit now and through the next pulse
     void Commit();
+    void TakeFocus(bool focus);
 
     std::string fText;
     float fDivider = 0;
@@ -62,4 +68,7 @@ private:
     bool fChanged = false;    // edited since the last commit or SetText
     bool fHasFocus = false;   // this control is the window's focus
     bool fSelecting = false;  // the mouse drags a selection
+    bool fCaretLit = true;    // in the blink's lit phase
+    bool fCaretHeld = false;  // the next pulse keeps it lit
+    bool fOwnPulses = false;  // B_PULSE_NEEDED was added for the blink
 };

@@ -6,6 +6,7 @@
 
 #include "interface/Button.h"
 #include "interface/TextControl.h"
+#include "kernel/Clock.h"
 #include "tests/platform_controls/ControlWindow.h"
 
 namespace {
@@ -154,6 +155,51 @@ TEST(TextControlTest, TextWiderThanTheFieldScrollsToKeepTheCaretInView) {
     }
     EXPECT_GT(dark, 5);
     quit(f.window);
+}
+
+// On the manual clock, at the window's pulse rate: the caret of a focused
+// empty field is lit through the first pulse after the click, then blinks; a
+// key that moves it lights it for a whole period again; an unfocused field
+// asks for no pulses.
+TEST(TextControlTest, TheCaretBlinksAndStaysLitAfterEveryMove) {
+    platform_clock::UseManualClock(1'000'000);
+    robot::Robot robot;
+    Fixture f = make("Text caret", "");
+    show(f.window);
+    const bigtime_t period = f.window->PulseRate();
+    const BRect frame = locked(f.window, [&] { return f.field->Frame(); });
+    // The field is empty: its only black pixels are the caret's.
+    auto caret_lit = [&] {
+        f.window->SettleDrawing();
+        robot::Image pixels = robot.WindowPixels("Text caret");
+        int black = 0;
+        for (int32 y = int32(frame.top) + 3; y < int32(frame.bottom) - 2; ++y) {
+            for (int32 x = int32(frame.left) + 2; x < int32(frame.right) - 2; ++x) {
+                black += (pixels.At(x, y) & 0xffffff) == 0;
+            }
+        }
+        return black > 0;
+    };
+    robot.Click(on_screen(f.field, BPoint(20, 5)));
+    EXPECT_TRUE(caret_lit());
+    const bool phases[] = {true, false, true, false};
+    for (bool lit : phases) {
+        platform_clock::Advance(period);
+        EXPECT_EQ(caret_lit(), lit);
+    }
+    robot.TypeKey(B_HOME);
+    EXPECT_TRUE(caret_lit()) << "a move lights it at once";
+    platform_clock::Advance(period);
+    EXPECT_TRUE(caret_lit()) << "and keeps it lit through the next pulse";
+    platform_clock::Advance(period);
+    EXPECT_FALSE(caret_lit());
+
+    robot.TypeKey(B_TAB);  // the focus goes to the button
+    f.window->Settle();
+    EXPECT_FALSE(locked(f.window, [&] { return (f.field->Flags() & B_PULSE_NEEDED) != 0; }));
+    EXPECT_FALSE(caret_lit());
+    quit(f.window);
+    platform_clock::UseRealClock();
 }
 
 }  // namespace
