@@ -94,6 +94,10 @@ bool MenuWindow::Detach(BMenuItem* chosen) {
     // closed: an opener that sees it closed may add it to a new window at
     // once.
     RemoveChild(fMenu);
+    // Off the screen before anyone learns the menu closed: a window that
+    // quits a moment later must not take the keys or clicks meant for what
+    // its opener does next (another menu, an alert).
+    Hide();
     {
         std::lock_guard lock(open_menus_lock());
         fMenu->fMenuWindow = nullptr;
