@@ -56,9 +56,7 @@ void BTextControl::SetText(const char* text) {
     fCaret = fAnchor = int32(fText.size());
     fScroll = 0;
     fChanged = false;
-    ScrollToCaret();
-    ShowCaret();
-    Invalidate();
+    CaretMoved();
 }
 
 void BTextControl::SetDivider(float xCoordinate) {
@@ -70,9 +68,7 @@ void BTextControl::Select(int32 start, int32 end) {
     int32 size = int32(fText.size());
     fAnchor = std::clamp(start, 0, size);
     fCaret = std::clamp(end, 0, size);
-    ScrollToCaret();
-    ShowCaret();
-    Invalidate();
+    CaretMoved();
 }
 
 void BTextControl::GetSelection(int32* start, int32* end) const {
@@ -120,9 +116,7 @@ void BTextControl::ReplaceSelection(const std::string& with) {
     fText.replace(size_t(start), size_t(end - start), with);
     fCaret = fAnchor = start + int32(with.size());
     fChanged = true;
-    ScrollToCaret();
-    ShowCaret();
-    Invalidate();
+    CaretMoved();
 }
 
 void BTextControl::MoveCaret(int32 offset, bool extend) {
@@ -130,9 +124,7 @@ void BTextControl::MoveCaret(int32 offset, bool extend) {
     if (!extend) {
         fAnchor = fCaret;
     }
-    ScrollToCaret();
-    ShowCaret();
-    Invalidate();
+    CaretMoved();
 }
 
 // ---- geometry ----------------------------------------------------------
@@ -415,6 +407,14 @@ void BTextControl::TakeFocus(bool focus) {
         fOwnPulses = false;
         SetFlags(flags & ~uint32(B_PULSE_NEEDED));
     }
+}
+
+// After any change of the text or the selection: the caret in view, lit,
+// and the field redrawn.
+void BTextControl::CaretMoved() {
+    ScrollToCaret();
+    ShowCaret();
+    Invalidate();
 }
 
 void BTextControl::ShowCaret() {

@@ -56,6 +56,7 @@ private:
     void ReplaceSelection(const std::string& with);
     void MoveCaret(int32 offset, bool extend);
     void ScrollToCaret();
+    void CaretMoved();
     void ShowCaret();  // lit now and through the next pulse
     void Commit();
     void TakeFocus(bool focus);
