@@ -4,15 +4,17 @@
 //   vuplay --demo                   the built-in test signal (the default with no FILE)
 //   vuplay --listen [SOURCE]        meter live input (default: the default sink's monitor)
 //     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png
-//     --seconds S  --no-audio  --prefs  --help
+//     --seconds S  --no-audio  --prefs  --help  --version
 //
-// Options take their value as the next word or after '='; "--" ends the
-// options. Parsing only reads the words: defaults that depend on the
-// environment are filled in by the caller (see Paths.h).
+// The words are read by the shared option parser (OptionParser.h). Parsing
+// only reads them: defaults that depend on the environment are filled in by
+// the caller (see Paths.h).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "host/OptionParser.h"
 
 namespace vuplay {
 
@@ -29,18 +31,18 @@ struct Options {
     double seconds = 0;        // 0: no limit
     bool noAudio = false;
     bool prefs = false;
-    bool help = false;
 };
 
+// The parser of vuplay's options, storing what it reads into *options,
+// which must outlive it.
+cmdline::OptionParser command_line_parser(Options* options);
+
 struct ParsedCommandLine {
-    bool ok = false;
+    cmdline::ParseResult result;
     Options options;
-    std::string error;  // when !ok: one line, without the program name
 };
 
 // argv[0] is the program and is skipped.
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);
-
-std::string usage_text();
 
 }  // namespace vuplay

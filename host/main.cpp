@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/CommandLine.h"
@@ -25,24 +27,41 @@
 #include "host/audio/FileSource.h"
 #include "host/audio/PulseInputSource.h"
 #include "host/audio/PulseSink.h"
+#include "server/Server.h"
 
 using namespace vuplay;
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
+using cmdline::kExitFailure;
+using cmdline::kExitOk;
 
 // The headless driver is chosen through the environment, which the platform
-// reads when it starts: this runs before any platform code does.
-void choose_display_driver(const Options& options) {
-    if (options.headless) {
-        setenv("VU_DRIVER", "headless", 1);
-    } else if (!std::getenv("VU_DRIVER") &&
-               (!std::getenv("DISPLAY") || std::getenv("DISPLAY")[0] == '\0')) {
+// reads when it starts: this runs before any platform code does. True when
+// the user chose the driver (--headless or $VU_DRIVER); otherwise the
+// in-memory screen stands in for a display that is missing, and the user
+// is told.
+bool choose_display_driver(const Options& options) {
+    const char* named = std::getenv("VU_DRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const bool chosen = options.headless || (named && named[0] != '\0');
+    if (options.headless || (!chosen && (!display || display[0] == '\0'))) {
         setenv("VU_DRIVER", "headless", 1);
     }
+    return chosen;
+}
+
+// Says once that the meter is on the invisible in-memory screen because the
+// display would not open. A driver named in $VU_DRIVER that cannot start is
+// reported by the platform itself. Main thread, after Init made the windows.
+void tell_if_the_meter_is_invisible(Console& console) {
+    if (std::strcmp(server::Server::Get().CurrentDriver().Name(), "headless") != 0) {
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const std::string which = display && display[0] != '\0' ? std::string("DISPLAY=") + display
+                                                            : std::string("DISPLAY is not set");
+    console.Message("the display could not be opened (" + which + "): the meter is not visible");
 }
 
 std::vector<SourceEntry> make_sources(const Options& options, std::unique_ptr<AudioSource>& live) {
@@ -85,7 +104,7 @@ void show_progress(Console& console, const Player& player) {
                                    now.totalFrames < 0 ? -1 : double(now.totalFrames) / now.rate));
 }
 
-int run(const Options& options) {
+int run(const Options& options, bool displayChosen) {
     Console console;
 
     std::string error;
@@ -135,6 +154,9 @@ int run(const Options& options) {
         console.Message("the add-on " + pluginPath + " failed to start");
         looper.reset();
         return kExitFailure;
+    }
+    if (!displayChosen) {
+        tell_if_the_meter_is_invisible(console);
     }
     if (options.prefs) {
         plugin->Prefs(false);
@@ -200,15 +222,10 @@ int run(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ParsedCommandLine parsed = parse_command_line(argc, argv);
-    if (!parsed.ok) {
-        std::fprintf(stderr, "vuplay: %s\nTry 'vuplay --help'.\n", parsed.error.c_str());
-        return kExitUsage;
+    Options options;
+    const cmdline::OptionParser parser = command_line_parser(&options);
+    if (const std::optional<int> status = parser.Handle({argv + 1, argv + argc})) {
+        return *status;
     }
-    if (parsed.options.help) {
-        std::fputs(usage_text().c_str(), stdout);
-        return kExitOk;
-    }
-    choose_display_driver(parsed.options);
-    return run(parsed.options);
+    return run(options, choose_display_driver(options));
 }

@@ -32,7 +32,6 @@ TEST(CommandLine, GoodCommandLines) {
          [](const Options& o) {
              EXPECT_EQ(o.mode, InputMode::Demo);
              EXPECT_TRUE(o.noAudio && o.headless && o.prefs);
-             EXPECT_FALSE(o.help);
          }},
         {{"a.flac", "--seconds", "2.5", "b.mp3"},
          [](const Options& o) {
@@ -69,8 +68,6 @@ TEST(CommandLine, GoodCommandLines) {
          [](const Options& o) {
              EXPECT_EQ(o.files, (std::vector<std::string>{"--odd-name.wav", "-"}));
          }},
-        {{"--help"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
-        {{"-h"}, [](const Options& o) { EXPECT_TRUE(o.help); }},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -79,7 +76,7 @@ TEST(CommandLine, GoodCommandLines) {
         }
         SCOPED_TRACE(line);
         const ParsedCommandLine parsed = parse(c.words);
-        ASSERT_TRUE(parsed.ok) << parsed.error;
+        ASSERT_EQ(parsed.result.outcome, cmdline::Outcome::kRun) << parsed.result.error;
         c.check(parsed.options);
     }
 }
@@ -110,9 +107,20 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = parse(c.words);
-        EXPECT_FALSE(parsed.ok) << c.words.front();
-        EXPECT_NE(parsed.error.find(c.message), std::string::npos)
-            << "got '" << parsed.error << "', want '" << c.message << "'";
+        EXPECT_EQ(parsed.result.outcome, cmdline::Outcome::kUsageError) << c.words.front();
+        EXPECT_NE(parsed.result.error.find(c.message), std::string::npos)
+            << "got '" << parsed.result.error << "', want '" << c.message << "'";
+    }
+}
+
+TEST(CommandLine, HelpAndVersionAreAnsweredEvenOnALineThatWouldNotRun) {
+    for (const auto& [words, outcome] :
+         {std::pair{std::vector<std::string>{"--demo", "--help", "song.wav"},
+                    cmdline::Outcome::kHelp},
+          std::pair{std::vector<std::string>{"-h"}, cmdline::Outcome::kHelp},
+          std::pair{std::vector<std::string>{"--listen", "--version"},
+                    cmdline::Outcome::kVersion}}) {
+        EXPECT_EQ(parse(words).result.outcome, outcome) << words.front();
     }
 }
 

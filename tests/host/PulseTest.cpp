@@ -36,8 +36,15 @@ public:
             std::vector<std::string>{kPulseAudio, "-n", "-L", "module-null-sink", "-L",
                                      "module-native-protocol-unix", "--exit-idle-time=-1",
                                      "--daemonize=no"},
-            std::vector<std::string>{"XDG_RUNTIME_DIR=" + fDir.File("run"),
-                                     "HOME=" + fDir.File("home")},
+            // Everything that could lead it to a desktop's own sound server
+            // or configuration is replaced or removed.
+            ChildEnvironment{"XDG_RUNTIME_DIR=" + fDir.File("run"),
+                             "PULSE_RUNTIME_PATH=" + fDir.File("run/pulse"),
+                             "HOME=" + fDir.File("home")}
+                .Unset("XDG_CONFIG_HOME")
+                .Unset("PULSE_STATE_PATH")
+                .Unset("PULSE_CONFIG_PATH")
+                .Unset("PULSE_SERVER"),
             fDir.File("pulseaudio.log"));
     }
     ~PrivatePulse() {

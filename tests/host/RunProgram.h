@@ -1,5 +1,6 @@
-// Runs a program with extra environment variables and waits for it with a
-// deadline; the test can signal it meanwhile.
+// Runs a program in this process's environment with some variables replaced
+// (ChildEnvironment.h) and waits for it with a deadline; the test can signal
+// it meanwhile.
 #pragma once
 
 #include <fcntl.h>
@@ -13,34 +14,30 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "ChildEnvironment.h"
 
 class RunningProgram {
 public:
-    // `stderrPath` non-empty: the program's stderr goes to that file.
-    RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& stderrPath = {}) {
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e) {
-            envStrings.emplace_back(*e);
-        }
-        envStrings.insert(envStrings.end(), env.begin(), env.end());
-        std::vector<char*> args, envp;
+    // `stderrPath`, `stdoutPath` non-empty: the program's stderr, stdout go
+    // to that file.
+    RunningProgram(const std::vector<std::string>& argv, const ChildEnvironment& env,
+                   const std::string& stderrPath = {}, const std::string& stdoutPath = {}) {
+        std::vector<char*> args;
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
         }
         args.push_back(nullptr);
-        for (const std::string& e : envStrings) {
-            envp.push_back(const_cast<char*>(e.c_str()));
-        }
-        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!stderrPath.empty()) {
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        if (posix_spawn(&fPid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+        if (!stdoutPath.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        if (posix_spawn(&fPid, args[0], &actions, nullptr, args.data(), env.Pointers()) != 0) {
             fPid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);

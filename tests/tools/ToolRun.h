@@ -2,13 +2,17 @@
 // keeps its exit status, standard output and standard error apart.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "ChildEnvironment.h"
 #include "TempDir.h"
 
 struct ToolResult {
@@ -26,22 +30,44 @@ inline std::string shell_quoted(const std::string& text) {
 }
 
 // `args` is passed to the shell as written; quote file names with
-// shell_quoted. Runs in `directory`, so relative names are relative to it.
-inline ToolResult run_vutool(const std::string& directory, const std::string& args) {
+// shell_quoted. Runs in `directory`, so relative names are relative to it,
+// with this process's environment as `env` changes it.
+inline ToolResult run_vutool(const std::string& directory, const std::string& args,
+                             const ChildEnvironment& env = {}) {
     TempDir scratch;
     const std::string err_file = scratch / "stderr";
-    const std::string command = "cd " + shell_quoted(directory) + " && " + VUTOOL_PATH + " " +
+    const std::string command = "cd " + shell_quoted(directory) + " && exec " + VUTOOL_PATH + " " +
                                 args + " 2>" + shell_quoted(err_file);
-    FILE* pipe = popen(command.c_str(), "r");
     ToolResult result{-1, {}, {}};
-    if (!pipe) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = -1;
+    const int failed =
+        posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), env.Pointers());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (failed) {
+        close(out[0]);
         return result;
     }
     char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
-        result.out.append(buffer, n);
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) {
+            result.out.append(buffer, size_t(n));
+        } else if (errno != EINTR) {
+            break;
+        }
     }
-    const int status = pclose(pipe);
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream err(err_file, std::ios::binary);
     result.err.assign(std::istreambuf_iterator<char>(err), {});

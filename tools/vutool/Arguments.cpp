@@ -1,64 +1,36 @@
 #include "tools/vutool/Arguments.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "engine/LevelDetector.h"
 
-std::string Arguments::Next() {
-    std::string arg = fArgs[fNext++];
-    fHasInlineValue = false;
-    const size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
-        fInlineValue = arg.substr(equals + 1);
-        fHasInlineValue = true;
-        arg.resize(equals);
-    }
-    return arg;
+void add_detector_options(cmdline::OptionParser& parser, DetectorOptions* options) {
+    parser
+        .Value("--damping", "N", "how many blocks are averaged, 1 to 25 (default 10)",
+               cmdline::integer(1, LEVEL_RING_SIZE, &options->damping,
+                                "must be a whole number from 1 to 25"))
+        .Value("--gain", "G", "the level's gain, 0.1 to 10 (default 1)",
+               cmdline::number(0.1, 10.0, &options->gain, "must be a number from 0.1 to 10"));
 }
 
-bool Arguments::Value(std::string* value) {
-    if (fHasInlineValue) {
-        fHasInlineValue = false;
-        *value = fInlineValue;
-        return true;
-    }
-    if (fNext >= fArgs.size()) {
-        return false;
-    }
-    *value = fArgs[fNext++];
-    return true;
-}
-
-bool parse_number(const std::string& text, double low, double high, double* value) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
-        return false;  // strtod and strtol would skip leading blanks
-    }
-    errno = 0;
-    char* end = nullptr;
-    const double parsed = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(parsed) || parsed < low || parsed > high) {
-        return false;
-    }
-    *value = parsed;
-    return true;
-}
-
-bool parse_integer(const std::string& text, long low, long high, long* value) {
-    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) {
-        return false;  // strtod and strtol would skip leading blanks
-    }
-    errno = 0;
-    char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed < low || parsed > high) {
-        return false;
-    }
-    *value = parsed;
-    return true;
+void add_skin_options(cmdline::OptionParser& parser, SkinOptions* options) {
+    parser
+        .Value("--background", "IMG", "a 300x100 image in place of the built-in dial",
+               cmdline::store(&options->background))
+        .Value("--foreground", "IMG", "a 300x100 image in place of the built-in cover",
+               cmdline::store(&options->foreground))
+        .Switch("--no-white-transparent",
+                "lay a user foreground by its alpha, white pixels included\n"
+                "(by default pure white is see-through)",
+                &options->no_white_transparent)
+        .Value("--needle", "R,G,B", "the needle colour, each from 0 to 255 (default 0,0,0)",
+               [options](const std::string& value) {
+                   return parse_colour(value, options->needle)
+                              ? std::string()
+                              : std::string("must be R,G,B with each from 0 to 255");
+               });
 }
 
 bool parse_colour(const std::string& text, unsigned char rgb[3]) {
+    unsigned char parsed[3];
     size_t start = 0;
     for (int channel = 0; channel < 3; ++channel) {
         const size_t comma = text.find(',', start);
@@ -68,11 +40,14 @@ bool parse_colour(const std::string& text, unsigned char rgb[3]) {
         const std::string part =
             text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         long byte = 0;
-        if (!parse_integer(part, 0, 255, &byte)) {
+        if (!cmdline::parse_integer(part, 0, 255, &byte)) {
             return false;
         }
-        rgb[channel] = static_cast<unsigned char>(byte);
+        parsed[channel] = static_cast<unsigned char>(byte);
         start = comma + 1;
+    }
+    for (int channel = 0; channel < 3; ++channel) {
+        rgb[channel] = parsed[channel];
     }
     return true;
 }

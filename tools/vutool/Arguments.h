@@ -1,36 +1,32 @@
-// Reading a subcommand's options: `--name VALUE` pairs and plain operands,
-// with numbers checked strictly (the whole text, in range) so that a typing
-// slip is an error rather than a silently different value.
+// What vutool's commands read from their command lines beyond the shared
+// parser (host/OptionParser.h): the option groups that several commands take
+// alike, and the values peculiar to vutool.
+//
+// A group is a struct with the values and a function that adds its options
+// to a command's parser; a command that takes the group calls the function.
 #pragma once
 
 #include <string>
-#include <vector>
 
-// Walks the arguments of one subcommand. Options come as `--name VALUE` or
-// `--name=VALUE`, switches as `--name`; everything else is an operand.
-class Arguments {
-public:
-    Arguments(int argc, char** argv) : fArgs(argv, argv + argc) {}
+#include "host/OptionParser.h"
 
-    // True while there is an argument left; Next() then gives it.
-    bool More() const { return fNext < fArgs.size(); }
-    // The next argument; for `--name=VALUE` only `--name`, the value being
-    // kept for the Value() call that follows.
-    std::string Next();
-    // The value of the option Next() just gave, or false when it is missing.
-    bool Value(std::string* value);
-
-private:
-    std::vector<std::string> fArgs;
-    size_t fNext = 0;
-    std::string fInlineValue;
-    bool fHasInlineValue = false;
+// The level detector's settings, in the ranges the preferences window offers
+// and with its defaults: --damping N, --gain G.
+struct DetectorOptions {
+    long damping = 10;
+    double gain = 1.0;
 };
+void add_detector_options(cmdline::OptionParser& parser, DetectorOptions* options);
 
-// A decimal number within [low, high]; false for anything else (empty, not a
-// number, trailing text, not finite, out of range).
-bool parse_number(const std::string& text, double low, double high, double* value);
-// A whole decimal number within [low, high].
-bool parse_integer(const std::string& text, long low, long high, long* value);
+// The meter's look: --background IMG, --foreground IMG,
+// --no-white-transparent, --needle R,G,B.
+struct SkinOptions {
+    std::string background;  // empty: the built-in dial
+    std::string foreground;  // empty: the built-in cover
+    bool no_white_transparent = false;
+    unsigned char needle[3] = {0, 0, 0};
+};
+void add_skin_options(cmdline::OptionParser& parser, SkinOptions* options);
+
 // Three whole numbers 0..255 separated by commas: "R,G,B".
 bool parse_colour(const std::string& text, unsigned char rgb[3]);

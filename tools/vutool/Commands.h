@@ -1,7 +1,11 @@
-// The subcommands of vutool; each takes the arguments after its name and
-// returns the exit status.
+// The commands of vutool; each takes the words after its name and returns
+// the exit status (cmdline::kExitOk, kExitFailure, kExitUsage). A new command
+// is a function here and a row in main.cpp's table.
 #pragma once
 
-int settings_command(int argc, char** argv);
-int levels_command(int argc, char** argv);
-int frame_command(int argc, char** argv);
+#include <string>
+#include <vector>
+
+int settings_command(const std::vector<std::string>& args);
+int levels_command(const std::vector<std::string>& args);
+int frame_command(const std::vector<std::string>& args);

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,70 +27,32 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: vutool frame --left P --right P [--background IMG] [--foreground IMG]\n"
-    "                    [--no-white-transparent] [--needle R,G,B] -o OUT.png\n";
-
 struct FrameOptions {
     double left = 0;
     double right = 0;
-    bool have_left = false;
-    bool have_right = false;
-    std::string background;  // empty: the built-in dial
-    std::string foreground;  // empty: the built-in cover
-    bool white_transparent = true;
-    unsigned char needle[3] = {0, 0, 0};
+    SkinOptions skin;
     std::string out;
 };
 
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "vutool frame: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
-
-// 0 when the options were read, else the exit status (after saying why).
-int read_options(int argc, char** argv, FrameOptions* options) {
-    Arguments args(argc, argv);
-    while (args.More()) {
-        const std::string arg = args.Next();
-        std::string value;
-        const bool takes_value = arg == "--left" || arg == "--right" || arg == "--background" ||
-                                 arg == "--foreground" || arg == "--needle" || arg == "-o";
-        if (takes_value && !args.Value(&value)) {
-            return usage_error(arg + " needs a value");
-        }
-        if (arg == "--left" || arg == "--right") {
-            double* position = arg == "--left" ? &options->left : &options->right;
-            if (!parse_number(value, 0, 1, position)) {
-                return usage_error(arg + " must be a needle position from 0 to 1, not '" + value +
-                                   "'");
-            }
-            (arg == "--left" ? options->have_left : options->have_right) = true;
-        } else if (arg == "--background" || arg == "--foreground" || arg == "-o") {
-            if (value.empty()) {
-                return usage_error(arg + " needs a file name");
-            }
-            (arg == "--background"   ? options->background
-             : arg == "--foreground" ? options->foreground
-                                     : options->out) = value;
-        } else if (arg == "--needle") {
-            if (!parse_colour(value, options->needle)) {
-                return usage_error("--needle must be R,G,B with each from 0 to 255, not '" + value +
-                                   "'");
-            }
-        } else if (arg == "--no-white-transparent") {
-            options->white_transparent = false;
-        } else {
-            return usage_error("unexpected argument '" + arg + "'");
-        }
-    }
-    if (!options->have_left || !options->have_right) {
-        return usage_error("--left and --right are required");
-    }
-    if (options->out.empty()) {
-        return usage_error("-o OUT.png is required");
-    }
-    return 0;
+// Nothing when the options were read, else the exit status (after saying why
+// or printing the help).
+std::optional<int> read_options(const std::vector<std::string>& args, FrameOptions* options) {
+    const char* position_rule = "must be a needle position from 0 to 1";
+    cmdline::OptionParser parser("vutool frame");
+    parser
+        .Synopsis(
+            "--left P --right P [--background IMG] [--foreground IMG]\n"
+            "[--no-white-transparent] [--needle R,G,B] -o OUT.png")
+        .Description(
+            "Composes one frame with the meter's own window, view and renderer on the\n"
+            "headless screen and writes it as an 8-bit RGB PNG, for skin authors.")
+        .RequiredValue("--left", "P", "the left needle's position, 0 (rest) to 1 (full scale)",
+                       cmdline::number(0, 1, &options->left, position_rule))
+        .RequiredValue("--right", "P", "the right needle's position, 0 to 1",
+                       cmdline::number(0, 1, &options->right, position_rule));
+    add_skin_options(parser, &options->skin);
+    parser.RequiredValue("-o", "OUT.png", "the PNG file to write", cmdline::store(&options->out));
+    return parser.Handle(args);
 }
 
 // The meter's alerts, which would otherwise wait for a click on a window
@@ -134,11 +97,12 @@ bool write_rgb_png(const BBitmap& frame, const std::string& path) {
 
 }  // namespace
 
-int frame_command(int argc, char** argv) {
+int frame_command(const std::vector<std::string>& args) {
     FrameOptions options;
-    if (const int status = read_options(argc, argv, &options)) {
-        return status;
+    if (const std::optional<int> status = read_options(args, &options)) {
+        return *status;
     }
+    const SkinOptions& skin = options.skin;
 
     // The platform reads the driver's name when it starts, below.
     setenv("VU_DRIVER", "headless", 1);
@@ -156,21 +120,21 @@ int frame_command(int argc, char** argv) {
     if (!view || !view->offscreen) {
         std::fprintf(stderr, "vutool: the meter could not build its window\n");
         window->Quit();
-        return 1;
+        return cmdline::kExitFailure;
     }
 
-    relaxed_store(prefs.default_back, options.background.empty());
-    relaxed_store(prefs.default_front, options.foreground.empty());
-    if (!options.background.empty()) {
-        prefs.SetBackBitmapName(options.background.c_str());
+    relaxed_store(prefs.default_back, skin.background.empty());
+    relaxed_store(prefs.default_front, skin.foreground.empty());
+    if (!skin.background.empty()) {
+        prefs.SetBackBitmapName(skin.background.c_str());
     }
-    if (!options.foreground.empty()) {
-        prefs.SetFrontBitmapName(options.foreground.c_str());
+    if (!skin.foreground.empty()) {
+        prefs.SetFrontBitmapName(skin.foreground.c_str());
     }
-    relaxed_store(prefs.white_transparent, options.white_transparent);
-    relaxed_store(prefs.needle_red, options.needle[0]);
-    relaxed_store(prefs.needle_green, options.needle[1]);
-    relaxed_store(prefs.needle_blue, options.needle[2]);
+    relaxed_store(prefs.white_transparent, !skin.no_white_transparent);
+    relaxed_store(prefs.needle_red, skin.needle[0]);
+    relaxed_store(prefs.needle_green, skin.needle[1]);
+    relaxed_store(prefs.needle_blue, skin.needle[2]);
     // Both images, as a reload from the preferences window would: the
     // built-in cover is thereby always used with white as transparent.
     view->SetUpBitmaps(true, true);
@@ -179,12 +143,12 @@ int frame_command(int argc, char** argv) {
     relaxed_store(view->right_pos, float(options.right));
     const int64 before = view->frames_shown.load();
     view->DrawVU();
-    int status = alerts_reported > 0 ? 1 : 0;
+    int status = alerts_reported > 0 ? cmdline::kExitFailure : cmdline::kExitOk;
     if (view->frames_shown.load() == before) {
         std::fprintf(stderr, "vutool: the meter drew no frame\n");
-        status = 1;
+        status = cmdline::kExitFailure;
     } else if (!write_rgb_png(*view->offscreen, options.out)) {
-        status = 1;
+        status = cmdline::kExitFailure;
     }
     window->Quit();  // never run: deleted at once, with its view and images
     return status;

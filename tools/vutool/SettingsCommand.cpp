@@ -4,7 +4,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "host/OptionParser.h"
 #include "prefs/SettingsCodec.h"
 #include "prefs/SettingsFile.h"
 #include "storage/File.h"
@@ -21,17 +25,22 @@ void print_int(const char* name, int64_t value) {
 
 }  // namespace
 
-int settings_command(int argc, char** argv) {
-    if (argc != 1) {
-        fprintf(stderr, "usage: vutool settings FILE\n");
-        return 2;
+int settings_command(const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    cmdline::OptionParser parser("vutool settings");
+    parser.Synopsis("FILE").Description(
+        "Reads a settings file with the meter's own reader and prints each field as\n"
+        "`name value`, one a line, in file order. The file is never written.");
+    parser.Operands("file", 1, 1, &files);
+    if (const std::optional<int> status = parser.Handle(args)) {
+        return *status;
     }
-    const char* path = argv[0];
+    const char* path = files.front().c_str();
     BFile file(path, B_READ_ONLY);
     if (file.InitCheck() != B_OK) {
         fprintf(stderr, "vutool: cannot open %s: %s\n", path,
                 file.InitCheck() == B_IS_A_DIRECTORY ? "it is a directory" : strerror(errno));
-        return 1;
+        return cmdline::kExitFailure;
     }
     SettingsRecord r;
     SettingsFileSource source(file);
@@ -72,5 +81,5 @@ int settings_command(int argc, char** argv) {
     print_int("needle_red", r.needle_red);
     print_int("needle_green", r.needle_green);
     print_int("needle_blue", r.needle_blue);
-    return 0;
+    return cmdline::kExitOk;
 }

@@ -1,47 +1,49 @@
 // vutool: the meter's own code at the command line, for users and skin authors.
-#include <cstdio>
-#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "host/OptionParser.h"
 #include "tools/vutool/Commands.h"
 
 namespace {
 
 struct Command {
     const char* name;
-    int (*run)(int argc, char** argv);
-    const char* usage;
+    int (*run)(const std::vector<std::string>& args);
+    const char* summary;
 };
 
 const Command kCommands[] = {
-    {"levels", levels_command,
-     "vutool levels [--damping N] [--gain G] FILE     one line a block: index left right"},
-    {"frame", frame_command,
-     "vutool frame --left P --right P [--background IMG] [--foreground IMG]\n"
-     "               [--no-white-transparent] [--needle R,G,B] -o OUT.png"},
-    {"settings", settings_command,
-     "vutool settings FILE                            each field of a settings file, one a line"},
+    {"levels", levels_command, "the meter's level detector over an audio file, a line a block"},
+    {"frame", frame_command, "one frame of the meter, as a PNG file"},
+    {"settings", settings_command, "each field of a settings file, one a line"},
 };
-
-void usage(FILE* out) {
-    fprintf(out, "usage:\n");
-    for (const Command& command : kCommands) {
-        fprintf(out, "  %s\n", command.usage);
-    }
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !strcmp(argv[1], "--help") || !strcmp(argv[1], "-h")) {
-        usage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
-    }
+    std::vector<std::string> words;
+    std::vector<std::pair<std::string, std::string>> rows;
     for (const Command& command : kCommands) {
-        if (!strcmp(argv[1], command.name)) {
-            return command.run(argc - 2, argv + 2);
+        rows.emplace_back(command.name, command.summary);
+    }
+    cmdline::OptionParser parser("vutool");
+    parser.Synopsis("COMMAND [options] [ARGS]")
+        .Description("The meter's own code at the command line, for users and skin authors.")
+        .Section("Commands", std::move(rows))
+        .WithVersion()
+        .Operands("command", 1, -1, &words)
+        .StopAtFirstOperand()
+        .Epilogue("'vutool COMMAND --help' describes a command and its options.");
+    if (const std::optional<int> status = parser.Handle({argv + 1, argv + argc})) {
+        return *status;
+    }
+    const std::vector<std::string> args(words.begin() + 1, words.end());
+    for (const Command& command : kCommands) {
+        if (words.front() == command.name) {
+            return command.run(args);
         }
     }
-    fprintf(stderr, "vutool: unknown command '%s'\n", argv[1]);
-    usage(stderr);
-    return 2;
+    return parser.UsageError("unknown command '" + words.front() + "'");
 }

@@ -9,9 +9,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <map>
 
-extern char** environ;
+#include "ChildEnvironment.h"
 
 namespace e2e {
 
@@ -23,23 +22,13 @@ long long now_ms() {
 
 namespace {
 
-std::vector<std::string> merged_environment(const Environment& env) {
-    std::map<std::string, std::string> all;
-    for (char** entry = environ; *entry; ++entry) {
-        std::string text = *entry;
-        size_t equals = text.find('=');
-        if (equals != std::string::npos) {
-            all[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-    }
+// This process's environment with env's variables replacing their inherited values.
+ChildEnvironment child_environment(const Environment& env) {
+    ChildEnvironment child;
     for (const auto& [name, value] : env) {
-        all[name] = value;
+        child.Set(name, value);
     }
-    std::vector<std::string> out;
-    for (const auto& [name, value] : all) {
-        out.push_back(name + "=" + value);
-    }
-    return out;
+    return child;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
@@ -70,12 +59,11 @@ std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv,
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     }
     std::vector<std::string> args = argv;
-    std::vector<std::string> environment = merged_environment(env);
+    const ChildEnvironment environment = child_environment(env);
     std::vector<char*> argp = pointers(args);
-    std::vector<char*> envp = pointers(environment);
     auto process = std::unique_ptr<Process>(new Process());
-    int failed =
-        posix_spawnp(&process->fPid, argv[0].c_str(), &actions, nullptr, argp.data(), envp.data());
+    int failed = posix_spawnp(&process->fPid, argv[0].c_str(), &actions, nullptr, argp.data(),
+                              environment.Pointers());
     posix_spawn_file_actions_destroy(&actions);
     if (pipes) {
         close(in[0]);

@@ -23,8 +23,9 @@ long long now_ms();
 
 class Process {
 public:
-    // argv[0] is looked up in $PATH when it has no slash. env adds to (or
-    // replaces in) this process's environment. Null when spawning fails.
+    // argv[0] is looked up in $PATH when it has no slash. The child gets this
+    // process's environment with env's variables replacing the inherited
+    // ones (ChildEnvironment.h). Null when spawning fails.
     static std::unique_ptr<Process> Start(const std::vector<std::string>& argv,
                                           const Environment& env = {}, bool pipes = false);
     ~Process();
