@@ -12,6 +12,11 @@
 // goes through the semaphore, which holds exactly one unit while the lock is
 // free. Undoing the increment instead could leave a unit behind that admits
 // two holders.
+//
+// Lock relies on the semaphore serving its waiters before any later taker:
+// the unit an Unlock posts belongs to the waiting SetUpBitmaps, so the audio
+// thread's next TryLock fails instead of taking it back, however fast it
+// renders.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,12 @@
-// Counting semaphores: a process-wide table from id to a mutex, a condition
-// variable and a count. Ids are never reused, so a stale id always fails.
+// Counting semaphores: a process-wide table from id to a mutex, a count and a
+// queue of waiting acquirers. Ids are never reused, so a stale id always fails.
+//
+// Units go to waiters first come, first served: a release hands what it adds
+// to the waiters at the front of the queue, and an acquirer that comes while
+// others wait joins the queue (or, with a zero timeout, fails) even if units
+// are free. Without that, a thread that tries again and again in a tight loop
+// takes every released unit before a woken waiter can, and the waiter starves
+// for as long as the loop runs.
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -11,14 +18,57 @@
 
 namespace {
 
+// One blocked acquirer, on its own stack, linked into its semaphore's queue
+// while it waits. Every field is guarded by the semaphore's mutex.
+struct Waiter {
+    explicit Waiter(int32 units) : wanted(units) {}
+    const int32 wanted;
+    bool granted = false;  // the units are its own: it is out of the queue
+    std::condition_variable wake;
+    Waiter* next = nullptr;
+};
+
 struct Semaphore {
     std::mutex mutex;
-    std::condition_variable changed;
     // Guarded by mutex.
-    int32 count = 0;
+    int32 count = 0;  // units handed to no one yet
     int32 requestedByWaiters = 0;
+    Waiter* head = nullptr;
+    Waiter* tail = nullptr;
     bool deleted = false;
     std::string name;
+
+    void Enqueue(Waiter* waiter) {
+        waiter->next = nullptr;
+        (tail ? tail->next : head) = waiter;
+        tail = waiter;
+        requestedByWaiters += waiter->wanted;
+    }
+    void Dequeue(Waiter* waiter) {
+        Waiter* before = nullptr;
+        for (Waiter* w = head; w; before = w, w = w->next) {
+            if (w != waiter)
+                continue;
+            (before ? before->next : head) = w->next;
+            if (tail == w)
+                tail = before;
+            requestedByWaiters -= w->wanted;
+            return;
+        }
+    }
+    // Gives units to the front of the queue for as long as the front
+    // waiter's whole request can be met, in order.
+    void Grant() {
+        while (head && count >= head->wanted) {
+            Waiter* first = head;
+            count -= first->wanted;
+            Dequeue(first);
+            first->granted = true;
+            // Under the mutex: the waiter cannot return (and take its
+            // condition variable with it) before this call is done.
+            first->wake.notify_one();
+        }
+    }
 };
 
 class SemaphoreTable {
@@ -75,7 +125,8 @@ status_t delete_sem(sem_id id) {
         return B_BAD_SEM_ID;
     std::lock_guard lock(sem->mutex);
     sem->deleted = true;
-    sem->changed.notify_all();
+    for (Waiter* w = sem->head; w; w = w->next)
+        w->wake.notify_one();
     return B_OK;
 }
 
@@ -98,24 +149,30 @@ status_t acquire_sem_etc(sem_id id, int32 count, uint32 flags, bigtime_t timeout
         timeout -= system_time();
 
     std::unique_lock lock(sem->mutex);
-    auto ready = [&] { return sem->deleted || sem->count >= count; };
-    if (!ready()) {
-        if (timed && timeout <= 0)
-            return B_WOULD_BLOCK;
-        sem->requestedByWaiters += count;
-        bool gotIt = true;
-        if (timed)
-            gotIt = sem->changed.wait_for(lock, std::chrono::microseconds(timeout), ready);
-        else
-            sem->changed.wait(lock, ready);
-        sem->requestedByWaiters -= count;
-        if (!gotIt)
-            return B_TIMED_OUT;
-    }
     if (sem->deleted)
         return B_BAD_SEM_ID;
-    sem->count -= count;
-    return B_OK;
+    if (!sem->head && sem->count >= count) {
+        sem->count -= count;
+        return B_OK;
+    }
+    if (timed && timeout <= 0)
+        return B_WOULD_BLOCK;
+
+    Waiter me(count);
+    sem->Enqueue(&me);
+    auto answered = [&] { return me.granted || sem->deleted; };
+    if (timed)
+        me.wake.wait_for(lock, std::chrono::microseconds(timeout), answered);
+    else
+        me.wake.wait(lock, answered);
+    // Granted wins over a timeout or a deletion that came at the same time:
+    // the units were handed over and must not be lost.
+    if (me.granted)
+        return B_OK;
+    sem->Dequeue(&me);
+    // Leaving the front may let those behind through.
+    sem->Grant();
+    return sem->deleted ? B_BAD_SEM_ID : B_TIMED_OUT;
 }
 
 status_t release_sem(sem_id id) {
@@ -132,12 +189,12 @@ status_t release_sem_etc(sem_id id, int32 count, uint32 /*flags*/) {
     if (sem->deleted)
         return B_BAD_SEM_ID;
     sem->count += count;
-    sem->changed.notify_all();
+    sem->Grant();
     return B_OK;
 }
 
-// As on the original system, waiting acquirers count against the value: a
-// negative count tells how many units are awaited.
+// Waiting acquirers count against the value: a negative count tells how
+// many units are awaited.
 status_t get_sem_count(sem_id id, int32* count) {
     if (!count)
         return B_BAD_VALUE;

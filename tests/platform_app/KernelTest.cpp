@@ -61,6 +61,35 @@ TEST(SemaphoreTest, ReleaseWakesABlockedAcquirer) {
     delete_sem(sem);
 }
 
+TEST(SemaphoreTest, UnitsGoToWaitersInTheOrderTheyCameAndNotToALaterTry) {
+    sem_id sem = create_sem(0, "queue");
+    std::atomic<status_t> first{B_ERROR};
+    std::thread waiter([&] { first = acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, kPatience); });
+    EXPECT_TRUE(WaitForSemCount(sem, -1));
+    // The released unit is the waiter's, even before it has woken up.
+    EXPECT_EQ(release_sem(sem), B_OK);
+    EXPECT_EQ(acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, 0), B_WOULD_BLOCK);
+    waiter.join();
+    EXPECT_EQ(first.load(), B_OK);
+
+    // A waiter for two units at the front holds back a waiter for one until
+    // it gives up; then the one behind it is served from the free unit.
+    ASSERT_EQ(release_sem(sem), B_OK);
+    std::atomic<status_t> big{B_ERROR}, small{B_ERROR};
+    std::thread front([&] { big = acquire_sem_etc(sem, 2, B_RELATIVE_TIMEOUT, 50'000); });
+    EXPECT_TRUE(WaitForSemCount(sem, -1));
+    std::thread behind([&] { small = acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, kPatience); });
+    EXPECT_TRUE(WaitForSemCount(sem, -2));
+    front.join();
+    behind.join();
+    EXPECT_EQ(big.load(), B_TIMED_OUT);
+    EXPECT_EQ(small.load(), B_OK);
+    int32 count = -1;
+    EXPECT_EQ(get_sem_count(sem, &count), B_OK);
+    EXPECT_EQ(count, 0);
+    delete_sem(sem);
+}
+
 TEST(SemaphoreTest, DeletingWakesEveryWaiterAndKillsTheId) {
     sem_id sem = create_sem(0, "doomed");
     std::vector<std::atomic<status_t>> results(3);
