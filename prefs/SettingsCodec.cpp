@@ -30,15 +30,15 @@ bool read_bool(SettingsSource& source, bool* value) {
 }
 
 // Reads a length and that many bytes in bounded chunks, so a length that runs
-// past the end of the file never makes a large allocation. Returns false when
-// the file ends first; the path is then none.
+// past the end of the file never makes a large allocation. Of a path longer
+// than any path can be, only enough is kept to tell so (ClampSettings then
+// drops it). Returns false when the file ends first; the path is then none.
 bool read_path(SettingsSource& source, std::string* path) {
     uint32 length;
     if (!read_field(source, &length)) {
         return false;
     }
     std::string text;
-    bool keep = length <= SettingsLimits::kPathMax;
     char chunk[4096];
     uint32 left = length;
     while (left > 0) {
@@ -47,14 +47,12 @@ bool read_path(SettingsSource& source, std::string* path) {
             path->clear();
             return false;
         }
-        if (keep) {
-            text.append(chunk, want);
-        }
+        text.append(chunk, std::min(want, SettingsLimits::kPathMax + 1 - text.size()));
         left -= uint32(want);
     }
     // The text ends at its first zero byte, as the stored C string did.
     text.resize(strnlen(text.c_str(), text.size()));
-    *path = keep ? text : std::string();
+    *path = std::move(text);
     return true;
 }
 
@@ -82,7 +80,7 @@ float clamp_float(float value, float low, float high, float fallback) {
 
 }  // namespace
 
-SettingsLoad ReadSettings(SettingsSource& source, SettingsRecord& record) {
+SettingsLoad ReadStoredSettings(SettingsSource& source, SettingsRecord& record) {
     uint8 magic;
     if (source.Read(&magic, 1) != 1) {
         return SettingsLoad::kEmpty;
@@ -100,8 +98,13 @@ SettingsLoad ReadSettings(SettingsSource& source, SettingsRecord& record) {
                  read_path(source, &r.front_path) && read_field(source, &r.damping) &&
                  read_field(source, &r.gain) && read_field(source, &r.needle_red) &&
                  read_field(source, &r.needle_green) && read_field(source, &r.needle_blue);
-    ClampSettings(record);
     return whole ? SettingsLoad::kComplete : SettingsLoad::kPartial;
+}
+
+SettingsLoad ReadSettings(SettingsSource& source, SettingsRecord& record) {
+    const SettingsLoad load = ReadStoredSettings(source, record);
+    ClampSettings(record);
+    return load;
 }
 
 void ClampSettings(SettingsRecord& r) {
@@ -119,6 +122,11 @@ void ClampSettings(SettingsRecord& r) {
     r.redraw_interval = std::clamp(r.redraw_interval, L::kRedrawMin, L::kRedrawMax);
     r.damping = std::clamp(r.damping, L::kDampingMin, L::kDampingMax);
     r.gain = clamp_float(r.gain, L::kGainMin, L::kGainMax, defaults.gain);
+    for (std::string* path : {&r.back_path, &r.front_path}) {
+        if (path->size() > L::kPathMax) {
+            path->clear();
+        }
+    }
 }
 
 void WriteSettings(SettingsSink& sink, const SettingsRecord& r) {
@@ -141,6 +149,19 @@ void WriteSettings(SettingsSink& sink, const SettingsRecord& r) {
     write_field(sink, r.needle_red);
     write_field(sink, r.needle_green);
     write_field(sink, r.needle_blue);
+}
+
+std::string EncodeSettings(const SettingsRecord& record) {
+    class StringSink : public SettingsSink {
+    public:
+        ssize_t Write(const void* buffer, size_t size) override {
+            bytes.append(static_cast<const char*>(buffer), size);
+            return ssize_t(size);
+        }
+        std::string bytes;
+    } sink;
+    WriteSettings(sink, record);
+    return std::move(sink.bytes);
 }
 
 size_t SettingsSize(const SettingsRecord& r) {

@@ -77,24 +77,33 @@ struct SettingsLimits {
     static constexpr int32 kRedrawMin = 1, kRedrawMax = 5;
     static constexpr int32 kDampingMin = 1, kDampingMax = 25;
     static constexpr float kGainMin = 0.1f, kGainMax = 10.0f;
-    // A stored path longer than this cannot name a file: it is skipped and
-    // taken as no image.
+    // A stored path longer than this cannot name a file: it is taken as no
+    // image.
     static constexpr uint32 kPathMax = 4096;
 };
 
 // Reads the record over `record` field by field, stopping at the first field
 // that the source cannot deliver whole; the fields from there on keep the
 // values `record` held. A path cut short counts as no image. Then every value
-// is brought into its range (see ClampSettings).
+// is brought into its range (see ClampSettings): this is what the meter uses.
 SettingsLoad ReadSettings(SettingsSource& source, SettingsRecord& record);
 
+// The same reading without the ranges: the values as the file stores them
+// (of a path too long to be one, its first kPathMax + 1 bytes).
+SettingsLoad ReadStoredSettings(SettingsSource& source, SettingsRecord& record);
+
 // Brings each value into the range the preferences window offers; a float
-// that is not finite takes its default.
+// that is not finite takes its default, and a path longer than kPathMax is
+// none.
 void ClampSettings(SettingsRecord& record);
 
 // Writes the magic byte and every field, one write a field. Write results are
-// not examined (a full disk loses the save, as it would any save).
+// not examined: a sink that can fail is written to in memory first (see
+// EncodeSettings) and the bytes stored in one piece.
 void WriteSettings(SettingsSink& sink, const SettingsRecord& record);
+
+// The record's bytes, exactly as WriteSettings writes them.
+std::string EncodeSettings(const SettingsRecord& record);
 
 // The record's size in bytes: 52 + Lb + Lf, with an unset path counting 1.
 size_t SettingsSize(const SettingsRecord& record);

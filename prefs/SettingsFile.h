@@ -1,5 +1,5 @@
-// The settings codec's source and sink over an open BFile: each Read or Write
-// is one call on the file, as the format's field-by-field layout expects.
+// The settings codec's source over an open BFile: each Read is one call on the
+// file, as the format's field-by-field layout expects.
 #pragma once
 
 #include "prefs/SettingsCodec.h"
@@ -9,15 +9,6 @@ class SettingsFileSource : public SettingsSource {
 public:
     explicit SettingsFileSource(BFile& file) : fFile(file) {}
     ssize_t Read(void* buffer, size_t size) override { return fFile.Read(buffer, size); }
-
-private:
-    BFile& fFile;
-};
-
-class SettingsFileSink : public SettingsSink {
-public:
-    explicit SettingsFileSink(BFile& file) : fFile(file) {}
-    ssize_t Write(const void* buffer, size_t size) override { return fFile.Write(buffer, size); }
 
 private:
     BFile& fFile;

@@ -7,6 +7,7 @@
 #include "prefs/SettingsCodec.h"
 #include "prefs/SettingsFile.h"
 #include "prefs/VUPrefsWindow.h"
+#include "storage/FileReplacement.h"
 #include "storage/Path.h"
 #include "support/Relaxed.h"
 
@@ -22,13 +23,15 @@ std::string path_of(const BEntry& entry) {
 
 }  // namespace
 
-VUPrefs::VUPrefs(BEntry settings) {
+VUPrefs::VUPrefs(BEntry settings) : fSettingsEntry(settings) {
     SetDefaults();
     front_entry.SetTo("", false);
     back_entry.SetTo("", false);
     back_changed = false;
     front_changed = false;
 
+    // Anything but a regular file (a FIFO, a device, a directory) fails here
+    // like a file that cannot be opened: the defaults stand, nothing is saved.
     if (settings_file.SetTo(&settings, B_READ_WRITE | B_CREATE_FILE) != B_OK) {
         return;
     }
@@ -137,9 +140,16 @@ void VUPrefs::Save() {
     if (!settings_file.IsWritable()) {
         return;
     }
-    settings_file.Seek(0, SEEK_SET);
-    SettingsFileSink sink(settings_file);
-    WriteSettings(sink, Snapshot());
+    BPath path;
+    if (fSettingsEntry.GetPath(&path) != B_OK) {
+        return;
+    }
+    // The whole record replaces the file in one step, so that a full disk, a
+    // file-size limit or a crash halfway leaves the old settings whole. The
+    // meter says nothing when that fails; the storage kit counts the failure
+    // for the program around it to tell its user.
+    const std::string record = EncodeSettings(Snapshot());
+    replace_file_contents(path.Path(), record.data(), record.size());
 }
 
 void VUPrefs::SetBackBitmapName(const char* name) {

@@ -28,7 +28,8 @@ public:
     VUPrefs& operator=(const VUPrefs&) = delete;
 
     void SetDefaults();
-    // Writes the record over the start of the file; silent on failure.
+    // Replaces the file's contents with the record, all at once; silent on
+    // failure, when the file keeps what it held.
     void Save();
     void SetBackBitmapName(const char* name);
     void SetFrontBitmapName(const char* name);
@@ -82,6 +83,9 @@ public:
     std::mutex window_lock;
 
 private:
+    // Where the settings live, as the plug-in named it: Save replaces the file
+    // there (following a symbolic link), which settings_file then no longer is.
+    BEntry fSettingsEntry;
     // The open preferences window, under window_lock. The window may quit on
     // its own thread at any moment; the messenger then fails to lock it,
     // where prefs_window would dangle.

@@ -59,15 +59,29 @@ status_t BFile::SetTo(const char* path, uint32 openMode) {
     if (openMode & B_OPEN_AT_END) {
         flags |= O_APPEND;
     }
-    int fd = open(path, flags, 0644);
+    // Opening a FIFO could wait for its other end forever, and reading one
+    // would; opening a device can have effects of its own. Anything but a
+    // regular file is refused before it is opened, and again after (it may
+    // have changed in between), the open itself never blocking. A regular
+    // file is then read and written blocking, as files are.
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        return fStatus = S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_TYPE;
+    }
+    int fd = open(path, flags | O_NONBLOCK, 0644);
     if (fd < 0) {
         return fStatus = status_from_errno(errno);
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        return fStatus = B_IS_A_DIRECTORY;
+        return fStatus = status_from_errno(error);
     }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return fStatus = S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_TYPE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fFd = fd;
     fMode = openMode;
     return fStatus = B_OK;

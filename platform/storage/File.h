@@ -1,4 +1,4 @@
-// BFile: an open file, read and written through a file descriptor.
+// BFile: an open regular file, read and written through a file descriptor.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +21,9 @@ public:
     // Opens with B_READ_ONLY, B_WRITE_ONLY or B_READ_WRITE, and optionally
     // B_CREATE_FILE (create when missing), B_FAIL_IF_EXISTS, B_ERASE_FILE
     // (truncate) and B_OPEN_AT_END. Without B_ERASE_FILE nothing is truncated.
+    // Only a regular file opens (a symbolic link is followed): a directory
+    // fails with B_IS_A_DIRECTORY, anything else (a FIFO, a device, a socket)
+    // with B_BAD_TYPE, at once, without waiting for the other end of a FIFO.
     status_t SetTo(const BEntry* entry, uint32 openMode);
     status_t SetTo(const char* path, uint32 openMode);
     void Unset();

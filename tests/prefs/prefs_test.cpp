@@ -1,5 +1,5 @@
-// The preferences record on a real settings file: created when missing, never
-// truncated, written over its start, read back field for field.
+// The preferences record on a real settings file: created when missing,
+// replaced whole by each save, read back field for field.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -56,7 +56,7 @@ TEST(Prefs, NoFileYetGivesDefaultsCreatesAnEmptyFileAndSaveWrites54Bytes) {
     EXPECT_EQ(std::filesystem::file_size(dir / kName), 54u);
 }
 
-TEST(Prefs, ForeignFileLoadsNothingAndSaveOverwritesTheStartLeavingTheTail) {
+TEST(Prefs, ForeignFileLoadsNothingAndSaveReplacesItWithTheRecordAlone) {
     TempDir dir;
     std::vector<unsigned char> foreign(80, 'x');
     dir.Write(kName, foreign);
@@ -64,10 +64,8 @@ TEST(Prefs, ForeignFileLoadsNothingAndSaveOverwritesTheStartLeavingTheTail) {
     expect_defaults(prefs);
     prefs.Save();
     std::vector<unsigned char> after = dir.Read(kName);
-    ASSERT_EQ(after.size(), 80u);
+    ASSERT_EQ(after.size(), 54u);
     EXPECT_EQ(after[0], 'C');
-    EXPECT_EQ(std::vector<unsigned char>(after.begin() + 54, after.end()),
-              std::vector<unsigned char>(26, 'x'));
 }
 
 TEST(Prefs, SaveThenAFreshRecordReproducesEveryField) {
@@ -121,7 +119,7 @@ TEST(Prefs, SaveThenAFreshRecordReproducesEveryField) {
     EXPECT_FALSE(again.back_changed) << "loading asks for no reload";
 }
 
-TEST(Prefs, ShorterPathLeavesOldBytesBehindAndStillLoadsTheNewValues) {
+TEST(Prefs, SaveAfterAShorterPathLeavesExactlyTheNewRecord) {
     TempDir dir;
     std::filesystem::create_directory(dir / "a-rather-long-directory-name");
     std::string longPath = dir / "a-rather-long-directory-name/background.png";
@@ -139,10 +137,31 @@ TEST(Prefs, ShorterPathLeavesOldBytesBehindAndStillLoadsTheNewValues) {
         prefs.damping = 4;
         prefs.Save();
     }
-    EXPECT_EQ(std::filesystem::file_size(dir / kName), longSize) << "never truncated";
+    EXPECT_EQ(std::filesystem::file_size(dir / kName),
+              longSize - (longPath.size() - shortPath.size()))
+        << "no tail of the longer record";
     VUPrefs again(settings_entry(dir));
     EXPECT_EQ(path_of(again.back_entry), std::filesystem::weakly_canonical(shortPath).string());
     EXPECT_EQ(again.damping, 4);
+}
+
+TEST(Prefs, SaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheModeAndTheLink) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "real");
+    dir.Write("real/settings", {});
+    std::filesystem::permissions(dir / "real/settings", std::filesystem::perms(0640));
+    std::filesystem::create_symlink("real/settings", dir / kName);
+    {
+        VUPrefs prefs(settings_entry(dir));
+        prefs.damping = 12;
+        prefs.Save();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / kName));
+    EXPECT_EQ(std::filesystem::file_size(dir / "real/settings"), 54u);
+    EXPECT_EQ(std::filesystem::status(dir / "real/settings").permissions(),
+              std::filesystem::perms(0640));
+    VUPrefs again(settings_entry(dir));
+    EXPECT_EQ(again.damping, 12);
 }
 
 TEST(Prefs, SetBitmapNameSetsTheFlagOnlyWhenTheEntryChanges) {
