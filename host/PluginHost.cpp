@@ -2,8 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <cstring>
+
 #include "app/Looper.h"
 #include "app/Message.h"
+#include "storage/FileReplacement.h"
 
 namespace vuplay {
 
@@ -18,6 +21,16 @@ void HostHandler::MessageReceived(BMessage* message) {
     if (message->FindPointer(CLOSE_REQUEST_OBJECT, &object) == B_OK && object != nullptr &&
         object == fPlugin.load()) {
         fStop.Request(StopReason::CloseRequest);
+    }
+}
+
+void CleanUpReportingFailedSaves(VisualizationPlugin* plugin, Console& console) {
+    const uint64 before = count_failed_replacements();
+    plugin->Cleanup();
+    FileReplacementFailure failure;
+    if (count_failed_replacements(&failure) != before) {
+        console.Message("could not save the settings to " + failure.path + " (" +
+                        std::strerror(failure.error) + "): the file keeps the settings it had");
     }
 }
 

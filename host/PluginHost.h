@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/Handler.h"
+#include "host/Console.h"
 #include "host/Player.h"
 #include "host/StopSignal.h"
 #include "plugin/VisualizationPlugin.h"
@@ -54,6 +55,13 @@ private:
     PluginConstructorStruct fConstructor{};
     VisualizationPlugin* fPlugin = nullptr;
 };
+
+// Calls the add-on's Cleanup, which saves its settings, and says once on the
+// console when a file could not be saved meanwhile. The add-on reports
+// nothing itself; the platform's storage kit counts every file it could not
+// replace (the file then keeps what it held), and this compares the count
+// before and after. Main thread.
+void CleanUpReportingFailedSaves(VisualizationPlugin* plugin, Console& console);
 
 // The player's own looper with the host handler in it.
 class HostLooper {

@@ -8,10 +8,19 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 
 namespace vuplay {
 
 namespace {
+
+// The signals that end vuplay the clean way: Ctrl+C, a polite kill, and the
+// terminal going away.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// What each of kTerminationSignals and SIGXFSZ did before they were routed
+// here, put back when the StopSignal goes. Main thread only.
+struct sigaction gPrevious[std::size(kTerminationSignals) + 1];
 
 // The write end the signal handler uses; set once before the handler is.
 std::atomic<int> gSignalPipe{-1};
@@ -39,10 +48,10 @@ StopSignal::StopSignal() {
 
 StopSignal::~StopSignal() {
     if (gSignalPipe.load() == fWrite) {
-        struct sigaction action {};
-        action.sa_handler = SIG_DFL;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
+        for (size_t i = 0; i < std::size(kTerminationSignals); ++i) {
+            sigaction(kTerminationSignals[i], &gPrevious[i], nullptr);
+        }
+        sigaction(SIGXFSZ, &gPrevious[std::size(kTerminationSignals)], nullptr);
         gSignalPipe.store(-1);
     }
     close(fRead);
@@ -55,8 +64,21 @@ void StopSignal::CatchTerminationSignals() {
     action.sa_handler = on_termination_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (size_t i = 0; i < std::size(kTerminationSignals); ++i) {
+        const int sig = kTerminationSignals[i];
+        sigaction(sig, nullptr, &gPrevious[i]);
+        // Started under nohup: the hang-up stays ignored, as it was asked.
+        if (sig == SIGHUP && gPrevious[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(sig, &action, nullptr);
+    }
+    // A write past the file-size limit then fails with EFBIG, which the
+    // settings save survives with the old file whole, instead of killing the
+    // process halfway through it.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &gPrevious[std::size(kTerminationSignals)]);
 }
 
 void StopSignal::Request(StopReason reason) {

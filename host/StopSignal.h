@@ -1,5 +1,5 @@
-// How every reason to stop reaches the main thread: a self-pipe. SIGINT and
-// SIGTERM, the add-on's close request (on the host looper's thread), the end
+// How every reason to stop reaches the main thread: a self-pipe. SIGINT,
+// SIGTERM and SIGHUP, the add-on's close request (on the host looper's thread), the end
 // of the input and a fatal audio error (on the player's threads) each write
 // one byte naming the reason; the main thread waits on the pipe, and then
 // stops everything in order on its own thread. The signal handler does
@@ -12,7 +12,7 @@
 namespace vuplay {
 
 enum class StopReason : char {
-    Interrupted = 'i',   // SIGINT or SIGTERM
+    Interrupted = 'i',   // SIGINT, SIGTERM or SIGHUP
     CloseRequest = 'c',  // the add-on asked to be closed
     EndOfInput = 'e',    // all files played
     Failed = 'f',        // the input could not go on
@@ -25,7 +25,8 @@ public:
     StopSignal(const StopSignal&) = delete;
     StopSignal& operator=(const StopSignal&) = delete;
 
-    // Routes SIGINT and SIGTERM here; at most one StopSignal does so.
+    // Routes SIGINT, SIGTERM and SIGHUP here, and ignores SIGXFSZ (a write
+    // past the file-size limit fails instead); at most one StopSignal does so.
     void CatchTerminationSignals();
 
     // Any thread, and signal handlers: never blocks.

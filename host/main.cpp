@@ -205,7 +205,7 @@ int run(const Options& options, bool displayChosen) {
     if (!options.snapshotPath.empty()) {
         write_meter_snapshot(options.snapshotPath.c_str());
     }
-    plugin->Cleanup();
+    CleanUpReportingFailedSaves(plugin, console);
     looper.reset();
     plugin->host_handler = nullptr;
     addOn.reset();

@@ -17,6 +17,7 @@
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "prefs/SettingsCodec.h"
 
 namespace {
 
@@ -115,9 +116,9 @@ TEST_F(VuplayTest, TheCloseRequestMakesItCleanUpAndExit) {
     EXPECT_LE(renders_at_cleanup(log), 20) << "it stops soon after the request";
 }
 
-TEST_F(VuplayTest, SigtermAndSigintCleanUpSoTheSettingsAreSaved) {
-    for (int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+TEST_F(VuplayTest, SigtermSigintAndSighupCleanUpSoTheSettingsAreSaved) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(sig));
         std::remove(dir.File("settings/fake.log").c_str());
         RunningProgram program(Args({"--no-audio"}), {}, dir.File("stderr"));
         ASSERT_TRUE(program.Started());
@@ -207,6 +208,35 @@ TEST_F(VuplayTest, SnapshotWithoutAMeterWindowSaysSoAndStillCleansUp) {
     ExpectCleanLifecycle();
     EXPECT_NE(Stderr().find("no snapshot"), std::string::npos) << Stderr();
     EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST_F(VuplayTest, ASettingsSaveThatFailsIsReportedOnceAndTheOldFileStaysWhole) {
+    // The meter itself saves when it cleans up. Its record, with two image
+    // paths in a long-named folder, is larger than the file-size limit, which
+    // leaves room for the few lines on stderr.
+    const std::string settings = dir.File("meter");
+    const std::string images = settings + "/" + std::string(200, 'i');
+    std::filesystem::create_directories(images);
+    SettingsRecord record;
+    record.back_path = std::filesystem::canonical(images).string() + "/dial.png";
+    record.front_path = std::filesystem::canonical(images).string() + "/cover.png";
+    const std::string saved = EncodeSettings(record);
+    ASSERT_GT(saved.size(), 500u);
+    const std::string file = settings + "/vis_VU Meter Preferences";
+    std::ofstream(file, std::ios::binary) << saved;
+
+    RunningProgram program({"/usr/bin/prlimit", "--fsize=400", VUPLAY_PATH, "--headless",
+                            "--no-audio", "--seconds", "0.3", "--settings-dir", settings},
+                           {}, dir.File("stderr"));
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(20s), 0) << Stderr();
+    const std::vector<std::string> lines = read_lines(dir.File("stderr"));
+    EXPECT_EQ(count_starting(lines, "vuplay: could not save the settings to " +
+                                        std::filesystem::canonical(file).string() +
+                                        " (File too large): the file keeps the settings it had"),
+              1)
+        << Stderr();
+    EXPECT_EQ(read_text(file), saved);
 }
 
 TEST_F(VuplayTest, FailuresExitWithAClearMessage) {
