@@ -1,35 +1,28 @@
-// vutool settings, run as a user runs it, on files the preferences record wrote.
+// vutool settings, run as a user runs it, on files the preferences record wrote
+// and on files that are not settings files at all.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "TempDir.h"
+#include "ToolRun.h"
+#include "prefs/SettingsCodec.h"
 #include "prefs/VUPrefs.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun vutool(const std::string& args) {
-    std::string command = std::string(VUTOOL_PATH) + " " + args + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
-        out.append(buffer, n);
-    }
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+ToolResult vutool_settings(const TempDir& dir, const std::string& file) {
+    return run_vutool(dir.path(), "settings " + shell_quoted(file));
 }
 
-std::string shell_quoted(const std::string& path) {
-    return "'" + path + "'";
+void write_record(const TempDir& dir, const std::string& leaf, const SettingsRecord& record,
+                  size_t cut = std::string::npos) {
+    const std::string bytes = EncodeSettings(record).substr(0, cut);
+    dir.Write(leaf, std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }
 
 }  // namespace
@@ -49,8 +42,8 @@ TEST(VutoolSettings, PrintsEveryFieldOfASavedFileInFileOrder) {
         prefs.Save();
     }
     std::string back = std::filesystem::canonical(dir / "back.png").string();
-    ToolRun run = vutool("settings " + shell_quoted(file));
-    EXPECT_EQ(run.status, 0);
+    ToolResult run = vutool_settings(dir, file);
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out,
               "window_left 61\n"
               "window_top 50\n"
@@ -74,15 +67,68 @@ TEST(VutoolSettings, PrintsEveryFieldOfASavedFileInFileOrder) {
                   "needle_blue 0\n");
 }
 
-TEST(VutoolSettings, ForeignFilesPrintDefaultsAndMissingFilesFail) {
+TEST(VutoolSettings, AValueTheMeterWouldNotUseShowsTheValueUsedAndBesideItTheStoredOne) {
     TempDir dir;
-    dir.Write("foreign", {'X', 1, 2, 3});
-    ToolRun foreign = vutool("settings " + shell_quoted(dir / "foreign"));
-    EXPECT_EQ(foreign.status, 0);
-    EXPECT_NE(foreign.out.find("damping 10\n"), std::string::npos);
-    EXPECT_EQ(dir.Read("foreign").size(), 4u) << "read-only";
+    SettingsRecord record;
+    record.window_left = std::numeric_limits<float>::quiet_NaN();
+    record.rise_rate = 5.0f;
+    record.fall_rate = 0.01f;
+    record.redraw_interval = 0;
+    record.back_path = std::string(5000, 'a');
+    record.damping = 40;
+    record.gain = std::numeric_limits<float>::infinity();
+    write_record(dir, "odd", record);
+    ToolResult run = vutool_settings(dir, "odd");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "window_left 50 (stored nan)\n"
+              "window_top 50\n"
+              "prefs_left 100\n"
+              "prefs_top 100\n"
+              "rise_rate 1.5 (stored 5)\n"
+              "fall_rate 0.100000001 (stored 0.00999999978)\n"
+              "redraw_interval 1 (stored 0)\n"
+              "lock_rates 1\n"
+              "default_front 1\n"
+              "default_back 1\n"
+              "white_transparent 1\n"
+              "back_entry  (stored more than 4096 bytes: not a path)\n"
+              "front_entry \n"
+              "damping 25 (stored 40)\n"
+              "gain 1 (stored inf)\n"
+              "needle_red 0\n"
+              "needle_green 0\n"
+              "needle_blue 0\n");
+}
 
-    ToolRun missing = vutool("settings " + shell_quoted(dir / "missing"));
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.out, "");
+TEST(VutoolSettings, AFileThatHoldsNoWholeRecordFailsAndSaysWhatItIs) {
+    TempDir dir;
+    dir.Write("empty", {});
+    dir.Write("foreign", {'X', 1, 2, 3});
+    write_record(dir, "cut", SettingsRecord(), 40);
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("fifo", dir / "link");
+    struct Case {
+        const char* file;
+        const char* says;
+        bool prints_fields;
+    };
+    const Case cases[] = {
+        {"missing", "cannot open missing: No such file or directory", false},
+        {"empty", "empty is empty: it holds no settings", false},
+        {"foreign", "foreign is not a meter settings file", false},
+        {"folder", "folder is a directory, not a settings file", false},
+        {"fifo", "fifo is a FIFO (named pipe), not a settings file", false},
+        {"link", "link is a FIFO (named pipe), not a settings file", false},
+        {"cut", "cut ends inside the record", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ToolResult run = vutool_settings(dir, c.file);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("window_left 50\n") == 0, c.prints_fields) << run.out;
+    }
+    EXPECT_EQ(dir.Read("foreign").size(), 4u) << "read-only";
 }

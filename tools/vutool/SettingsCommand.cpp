@@ -1,7 +1,12 @@
 // vutool settings FILE: what the meter's own reader makes of a settings file,
-// one `name value` line a field, in file order. Read-only.
+// one `name value` line a field, in file order. The value is the one the meter
+// uses; where the file stores another (out of range, not a number), that one
+// follows in brackets. Read-only.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -16,11 +21,76 @@
 
 namespace {
 
-void print_float(const char* name, float value) {
-    printf("%s %.9g\n", name, double(value));
+// What a path names that is not a regular file, for the user.
+const char* kind_of(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        return "not a regular file";
+    }
+    switch (st.st_mode & S_IFMT) {
+        case S_IFDIR:
+            return "a directory";
+        case S_IFIFO:
+            return "a FIFO (named pipe)";
+        case S_IFCHR:
+            return "a character device";
+        case S_IFBLK:
+            return "a block device";
+        case S_IFSOCK:
+            return "a socket";
+        default:
+            return "not a regular file";
+    }
 }
-void print_int(const char* name, int64_t value) {
-    printf("%s %" PRId64 "\n", name, value);
+
+bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void print_float(const char* name, float used, float stored) {
+    if (same_bits(used, stored)) {
+        printf("%s %.9g\n", name, double(used));
+    } else {
+        printf("%s %.9g (stored %.9g)\n", name, double(used), double(stored));
+    }
+}
+
+void print_int(const char* name, int64_t used, int64_t stored) {
+    if (used == stored) {
+        printf("%s %" PRId64 "\n", name, used);
+    } else {
+        printf("%s %" PRId64 " (stored %" PRId64 ")\n", name, used, stored);
+    }
+}
+
+void print_path(const char* name, const std::string& used, const std::string& stored) {
+    if (used == stored) {
+        printf("%s %s\n", name, used.c_str());
+    } else {
+        printf("%s %s (stored more than %" PRIu32 " bytes: not a path)\n", name, used.c_str(),
+               SettingsLimits::kPathMax);
+    }
+}
+
+void print_record(const SettingsRecord& used, const SettingsRecord& stored) {
+    print_float("window_left", used.window_left, stored.window_left);
+    print_float("window_top", used.window_top, stored.window_top);
+    print_float("prefs_left", used.prefs_left, stored.prefs_left);
+    print_float("prefs_top", used.prefs_top, stored.prefs_top);
+    print_float("rise_rate", used.rise_rate, stored.rise_rate);
+    print_float("fall_rate", used.fall_rate, stored.fall_rate);
+    print_int("redraw_interval", used.redraw_interval, stored.redraw_interval);
+    print_int("lock_rates", used.lock_rates, stored.lock_rates);
+    print_int("default_front", used.default_front, stored.default_front);
+    print_int("default_back", used.default_back, stored.default_back);
+    print_int("white_transparent", used.white_transparent, stored.white_transparent);
+    print_path("back_entry", used.back_path, stored.back_path);
+    print_path("front_entry", used.front_path, stored.front_path);
+    print_int("damping", used.damping, stored.damping);
+    print_float("gain", used.gain, stored.gain);
+    print_int("needle_red", used.needle_red, stored.needle_red);
+    print_int("needle_green", used.needle_green, stored.needle_green);
+    print_int("needle_blue", used.needle_blue, stored.needle_blue);
 }
 
 }  // namespace
@@ -30,56 +100,47 @@ int settings_command(const std::vector<std::string>& args) {
     cmdline::OptionParser parser("vutool settings");
     parser.Synopsis("FILE").Description(
         "Reads a settings file with the meter's own reader and prints each field as\n"
-        "`name value`, one a line, in file order. The file is never written.");
+        "`name value`, one a line, in file order: the value the meter uses, and where\n"
+        "the file stores another (out of range, not a number), that one in brackets.\n"
+        "The file is never written.");
     parser.Operands("file", 1, 1, &files);
     if (const std::optional<int> status = parser.Handle(args)) {
         return *status;
     }
     const char* path = files.front().c_str();
     BFile file(path, B_READ_ONLY);
-    if (file.InitCheck() != B_OK) {
-        fprintf(stderr, "vutool: cannot open %s: %s\n", path,
-                file.InitCheck() == B_IS_A_DIRECTORY ? "it is a directory" : strerror(errno));
+    const status_t opened = file.InitCheck();
+    if (opened == B_IS_A_DIRECTORY || opened == B_BAD_TYPE) {
+        fprintf(stderr, "vutool: %s is %s, not a settings file\n", path, kind_of(path));
         return cmdline::kExitFailure;
     }
-    SettingsRecord r;
+    if (opened != B_OK) {
+        fprintf(stderr, "vutool: cannot open %s: %s\n", path, strerror(errno));
+        return cmdline::kExitFailure;
+    }
+    SettingsRecord stored;
     SettingsFileSource source(file);
-    switch (ReadSettings(source, r)) {
+    const SettingsLoad load = ReadStoredSettings(source, stored);
+    SettingsRecord used = stored;
+    ClampSettings(used);
+    switch (load) {
         case SettingsLoad::kEmpty:
-            fprintf(stderr, "vutool: %s is empty: the meter keeps its defaults\n", path);
-            break;
+            fprintf(stderr, "vutool: %s is empty: it holds no settings\n", path);
+            return cmdline::kExitFailure;
         case SettingsLoad::kForeign:
-            fprintf(stderr,
-                    "vutool: %s is not a meter settings file (first byte is not 'C'): "
-                    "the meter keeps its defaults\n",
+            fprintf(stderr, "vutool: %s is not a meter settings file (its first byte is not 'C')\n",
                     path);
-            break;
+            return cmdline::kExitFailure;
         case SettingsLoad::kPartial:
+            print_record(used, stored);
             fprintf(stderr,
                     "vutool: %s ends inside the record: the fields from the cut on "
                     "keep their defaults\n",
                     path);
-            break;
+            return cmdline::kExitFailure;
         case SettingsLoad::kComplete:
-            break;
+            print_record(used, stored);
+            return cmdline::kExitOk;
     }
-    print_float("window_left", r.window_left);
-    print_float("window_top", r.window_top);
-    print_float("prefs_left", r.prefs_left);
-    print_float("prefs_top", r.prefs_top);
-    print_float("rise_rate", r.rise_rate);
-    print_float("fall_rate", r.fall_rate);
-    print_int("redraw_interval", r.redraw_interval);
-    print_int("lock_rates", r.lock_rates);
-    print_int("default_front", r.default_front);
-    print_int("default_back", r.default_back);
-    print_int("white_transparent", r.white_transparent);
-    printf("back_entry %s\n", r.back_path.c_str());
-    printf("front_entry %s\n", r.front_path.c_str());
-    print_int("damping", r.damping);
-    print_float("gain", r.gain);
-    print_int("needle_red", r.needle_red);
-    print_int("needle_green", r.needle_green);
-    print_int("needle_blue", r.needle_blue);
-    return cmdline::kExitOk;
+    return cmdline::kExitFailure;
 }
