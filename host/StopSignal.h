@@ -1,9 +1,10 @@
 // How every reason to stop reaches the main thread: a self-pipe. SIGINT,
-// SIGTERM and SIGHUP, the add-on's close request (on the host looper's thread), the end
-// of the input and a fatal audio error (on the player's threads) each write
-// one byte naming the reason; the main thread waits on the pipe, and then
-// stops everything in order on its own thread. The signal handler does
-// nothing but write(), so no add-on or platform code ever runs in it.
+// SIGTERM and SIGHUP, the add-on's close request (on the host looper's
+// thread), the end of the input and a fatal audio error (on the player's
+// threads) each write one byte naming the reason; the main thread waits on
+// the pipe, and then stops everything in order on its own thread. The signal
+// handler does nothing but write(), so no add-on or platform code ever runs
+// in it.
 #pragma once
 
 #include <chrono>
