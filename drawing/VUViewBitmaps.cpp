@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32 COLOR_BITS = 0x00ffffff;  // blue, green, red of a B_RGB32 word
 constexpr uint32 PURE_WHITE = 0x00ffffff;
+constexpr BRect DIAL_BOUNDS(0, 0, 299, 99);  // the only size a user image can have
 
 // What one of the two images is made of, and what to tell the user when a
 // file cannot be used.
@@ -57,18 +58,19 @@ BBitmap* builtin_image(BRect bounds, const unsigned char* bits) {
 }
 
 // The user's image file, decoded, or null after telling the user (unless
-// quiet) why it cannot be used. A usable image comes back as 300 by 100
-// pixels of 4 bytes B, G, R, A; with keep_alpha its colour space says that
-// the alpha byte is real, so that B_OP_ALPHA lays it by its alpha.
+// quiet) why it cannot be used. Only a file whose header says 300 by 100 is
+// decoded: one of another size comes back from the translators as its bounds
+// alone, so a huge image costs no memory before it is refused. A rejected
+// bitmap is deleted before its alert goes up. A usable image comes back as
+// 300 by 100 pixels of 4 bytes B, G, R, A; with keep_alpha its colour space
+// says that the alpha byte is real, so that B_OP_ALPHA lays it by its alpha.
 BBitmap* user_image(const BEntry& entry, const ImageKind& kind, bool quiet, bool keep_alpha) {
     entry_ref ref;
     std::unique_ptr<BBitmap> decoded;
     if (entry.GetRef(&ref) == B_OK) {
-        decoded.reset(BTranslationUtils::GetBitmap(&ref));
+        decoded.reset(BTranslationUtils::GetBitmap(&ref, DIAL_BOUNDS));
     }
-    // The decoder delivers 4-byte pixels; anything else counts as unreadable.
-    if (!decoded || !decoded->IsValid() ||
-        (decoded->ColorSpace() != B_RGB32 && decoded->ColorSpace() != B_RGBA32)) {
+    if (!decoded) {
         if (!quiet) {
             show_meter_alert("BogusFile", kind.bogus_text, B_INFO_ALERT);
         }
@@ -76,11 +78,22 @@ BBitmap* user_image(const BEntry& entry, const ImageKind& kind, bool quiet, bool
     }
     const BRect bounds = decoded->Bounds();
     if (bounds.right - bounds.left != 299) {
+        decoded.reset();
         show_meter_alert("ERR", kind.width_text, B_INFO_ALERT);
         return nullptr;
     }
     if (bounds.bottom - bounds.top != 99) {
+        decoded.reset();
         show_meter_alert("ERR", kind.height_text, B_INFO_ALERT);
+        return nullptr;
+    }
+    // The decoder delivers 4-byte pixels; anything else counts as unreadable.
+    if (!decoded->IsValid() ||
+        (decoded->ColorSpace() != B_RGB32 && decoded->ColorSpace() != B_RGBA32)) {
+        decoded.reset();
+        if (!quiet) {
+            show_meter_alert("BogusFile", kind.bogus_text, B_INFO_ALERT);
+        }
         return nullptr;
     }
     if (keep_alpha && decoded->ColorSpace() != B_RGBA32) {

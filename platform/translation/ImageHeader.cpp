@@ -1,33 +1,93 @@
 // Signatures and header fields of the decodable formats. Every read is
-// bounds-checked against the data; nothing here allocates.
+// bounds-checked against the data's size; a file is read through one window
+// of 64 KB, whatever its size.
 #include "translation/ImageHeader.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace image_header {
 namespace {
 
+// Random access to the image's bytes, either all in memory or in an open
+// file read a window at a time, so that a large file is inspected without
+// being held whole. An access past the end, or a read that fails (the file
+// shrank under us), reads as zero bytes and marks the reader failed.
 class Reader {
 public:
-    Reader(const uint8* data, size_t size) : fData(data), fSize(size) {}
+    Reader(const uint8* data, size_t size) : fSize(size), fWindow(data), fWindowLength(size) {}
+    Reader(int fd, size_t size) : fFd(fd), fSize(size), fBuffer(new uint8[kWindowBytes]) {}
+
     bool Has(size_t offset, size_t n) const { return offset <= fSize && n <= fSize - offset; }
-    uint32 U8(size_t o) const { return Has(o, 1) ? fData[o] : 0; }
-    uint32 LE16(size_t o) const { return Has(o, 2) ? fData[o] | fData[o + 1] << 8 : 0; }
-    uint32 BE16(size_t o) const { return Has(o, 2) ? fData[o] << 8 | fData[o + 1] : 0; }
-    uint32 LE24(size_t o) const { return Has(o, 3) ? LE16(o) | fData[o + 2] << 16 : 0; }
+    uint32 U8(size_t o) const { return Has(o, 1) ? *At(o, 1) : 0; }
+    uint32 LE16(size_t o) const { return Has(o, 2) ? U8(o) | U8(o + 1) << 8 : 0; }
+    uint32 BE16(size_t o) const { return Has(o, 2) ? U8(o) << 8 | U8(o + 1) : 0; }
+    uint32 LE24(size_t o) const { return Has(o, 3) ? LE16(o) | U8(o + 2) << 16 : 0; }
     uint32 LE32(size_t o) const { return Has(o, 4) ? LE16(o) | LE16(o + 2) << 16 : 0; }
     uint32 BE32(size_t o) const { return Has(o, 4) ? BE16(o) << 16 | BE16(o + 2) : 0; }
     template <size_t N>  // N counts the literal's terminating zero
     bool Equals(size_t o, const char (&s)[N]) const {
-        return Has(o, N - 1) && memcmp(fData + o, s, N - 1) == 0;
+        static_assert(N - 1 <= kWindowBytes);
+        return Has(o, N - 1) && memcmp(At(o, N - 1), s, N - 1) == 0;
+    }
+    // The CRC-32 of n bytes from offset o, which must all be there.
+    uint32 Crc(size_t o, size_t n) const {
+        uLong crc = crc32(0, nullptr, 0);
+        while (n > 0) {
+            size_t step = fFd < 0 ? n : std::min(n, kWindowBytes);
+            crc = crc32(crc, At(o, step), uInt(step));
+            o += step;
+            n -= step;
+        }
+        return uint32(crc);
     }
     size_t Size() const { return fSize; }
+    bool Failed() const { return fFailed; }
 
 private:
-    const uint8* fData;
+    static constexpr size_t kWindowBytes = 64 * 1024;
+    static constexpr uint8 kZeros[kWindowBytes] = {};
+
+    // n bytes at o, which Has(o, n) has vouched for; n is at most a window
+    // unless the bytes are in memory.
+    const uint8* At(size_t o, size_t n) const {
+        if (o >= fWindowStart && n <= fWindowLength && o - fWindowStart <= fWindowLength - n)
+            return fWindow + (o - fWindowStart);
+        if (fFd < 0 || !Fill(o))
+            return kZeros;
+        return fWindow;
+    }
+    bool Fill(size_t o) const {
+        size_t want = std::min(kWindowBytes, fSize - o), got = 0;
+        while (got < want) {
+            ssize_t n = pread(fFd, fBuffer.get() + got, want - got, off_t(o + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fFailed = true;
+                fWindowLength = 0;
+                return false;
+            }
+            got += size_t(n);
+        }
+        fWindow = fBuffer.get();
+        fWindowStart = o;
+        fWindowLength = want;
+        return true;
+    }
+
+    int fFd = -1;
     size_t fSize;
+    std::unique_ptr<uint8[]> fBuffer;
+    mutable const uint8* fWindow = nullptr;
+    mutable size_t fWindowStart = 0;
+    mutable size_t fWindowLength = 0;
+    mutable bool fFailed = false;
 };
 
 Info Sized(Format format, int64 width, int64 height) {
@@ -39,7 +99,7 @@ Info Sized(Format format, int64 width, int64 height) {
 
 // Every chunk must be whole with a good checksum, up to IEND: SDL2_image's
 // PNG reader loops for ever on some damaged chunks instead of failing.
-Info InspectPNG(const Reader& r, const uint8* data) {
+Info InspectPNG(const Reader& r) {
     if (!r.Equals(12, "IHDR"))
         return {};
     size_t p = 8;
@@ -54,8 +114,7 @@ Info InspectPNG(const Reader& r, const uint8* data) {
             if (c < 'a' || c > 'z')
                 return {};
         }
-        uLong crc = crc32(0, data + p + 4, uInt(length + 4));
-        if (crc != r.BE32(p + 8 + length))
+        if (r.Crc(p + 4, length + 4) != r.BE32(p + 8 + length))
             return {};
         if (r.Equals(p + 4, "IEND"))
             break;
@@ -129,11 +188,12 @@ Info InspectBMP(const Reader& r) {
     return info;
 }
 
+// The decoder gives the first frame alone, at that frame's own size, which
+// may differ from the logical screen's: the frame's is the image's size.
 Info InspectGIF(const Reader& r) {
-    Info info = Sized(Format::kGIF, r.LE16(6), r.LE16(8));
-    if (info.format == Format::kUnknown)
+    if (Sized(Format::kGIF, r.LE16(6), r.LE16(8)).format == Format::kUnknown)
         return {};
-    // The decoder allocates the first frame by its own size: check it too.
+    Info info;
     size_t p = 13;
     if (r.U8(10) & 0x80)
         p += 3u << ((r.U8(10) & 7) + 1);
@@ -145,7 +205,8 @@ Info InspectGIF(const Reader& r) {
                 p += 1 + r.U8(p);
             p++;
         } else if (block == 0x2C) {
-            if (Sized(Format::kGIF, r.LE16(p + 5), r.LE16(p + 7)).format == Format::kUnknown)
+            info = Sized(Format::kGIF, r.LE16(p + 5), r.LE16(p + 7));
+            if (info.format == Format::kUnknown)
                 return {};
             break;
         } else {
@@ -159,6 +220,14 @@ Info InspectGIF(const Reader& r) {
     return info;
 }
 
+// What a file may make its decoder hold beyond the pixels (profiles, text,
+// thumbnails): 16 bytes a pixel and 4 MB more. For the decoders that hold it
+// all in memory: libwebp's whole file, and libtiff's every tag of the first
+// directory.
+bool HoldsTooMuch(const Info& info, int64 held) {
+    return held > 16 * info.width * info.height + (int64(4) << 20);
+}
+
 Info InspectTIFF(const Reader& r) {
     bool little = r.U8(0) == 'I';
     auto u16 = [&](size_t o) { return little ? r.LE16(o) : r.BE16(o); };
@@ -167,7 +236,7 @@ Info InspectTIFF(const Reader& r) {
     uint32 entries = u16(ifd);
     if (!r.Has(ifd + 2, size_t(entries) * 12))
         return {};
-    int64 width = 0, height = 0;
+    int64 width = 0, height = 0, tag_bytes = 0;
     for (uint32 i = 0; i < entries; i++) {
         size_t e = ifd + 2 + size_t(i) * 12;
         uint32 tag = u16(e), type = u16(e + 2);
@@ -176,11 +245,17 @@ Info InspectTIFF(const Reader& r) {
             width = value;
         if (tag == 257)
             height = value;
+        // Bytes a value of each type takes; 8 for the 64-bit and unknown ones.
+        static constexpr int64 kTypeBytes[] = {8, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+        tag_bytes += int64(u32(e + 4)) * (type < std::size(kTypeBytes) ? kTypeBytes[type] : 8);
     }
-    return Sized(Format::kTIFF, width, height);
+    Info info = Sized(Format::kTIFF, width, height);
+    if (info.format == Format::kUnknown || HoldsTooMuch(info, tag_bytes))
+        return {};
+    return info;
 }
 
-Info InspectWebP(const Reader& r) {
+Info InspectWebPFrame(const Reader& r) {
     if (r.Equals(12, "VP8 ")) {
         if (r.U8(23) != 0x9D || r.U8(24) != 0x01 || r.U8(25) != 0x2A)
             return {};
@@ -195,6 +270,13 @@ Info InspectWebP(const Reader& r) {
     if (r.Equals(12, "VP8X"))
         return Sized(Format::kWebP, r.LE24(24) + 1, r.LE24(27) + 1);
     return {};
+}
+
+Info InspectWebP(const Reader& r) {
+    Info info = InspectWebPFrame(r);
+    if (info.format == Format::kUnknown || HoldsTooMuch(info, int64(r.Size())))
+        return {};
+    return info;
 }
 
 Info InspectPNM(const Reader& r) {
@@ -274,12 +356,9 @@ Info InspectTGA(const Reader& r) {
     return info;
 }
 
-}  // namespace
-
-Info Inspect(const uint8* data, size_t size) {
-    Reader r(data, size);
+Info InspectAny(const Reader& r) {
     if (r.Equals(0, "\x89PNG\r\n\x1a\n"))
-        return InspectPNG(r, data);
+        return InspectPNG(r);
     if (r.Equals(0, "\xFF\xD8\xFF"))
         return InspectJPEG(r);
     if (r.Equals(0, "GIF87a") || r.Equals(0, "GIF89a"))
@@ -293,6 +372,22 @@ Info Inspect(const uint8* data, size_t size) {
     if (r.U8(0) == 'P' && r.U8(1) >= '1' && r.U8(1) <= '6')
         return InspectPNM(r);
     return InspectTGA(r);
+}
+
+Info Checked(const Reader& r, Info info) {
+    return r.Failed() ? Info{} : info;
+}
+
+}  // namespace
+
+Info Inspect(const uint8* data, size_t size) {
+    Reader r(data, size);
+    return Checked(r, InspectAny(r));
+}
+
+Info Inspect(int fd, size_t size) {
+    Reader r(fd, size);
+    return Checked(r, InspectAny(r));
 }
 
 }  // namespace image_header

@@ -25,7 +25,14 @@ struct Info {
 // one of the formats, its header is cut short or malformed, or its size is
 // zero or beyond kMaxSide / kMaxPixels. Also refuses uncompressed BMP, TGA and
 // PNM files shorter than their pixels and GIF files without their trailer,
-// which the decoders would otherwise accept.
+// which the decoders would otherwise accept, and WebP files and TIFF tags
+// that would make their decoder hold far more than the pixels in memory.
+// A GIF's size is that of its first frame, which is what its decoder gives.
 Info Inspect(const uint8* data, size_t size);
+
+// The same for the first `size` bytes of an open file, read with pread (the
+// file offset is left alone), through a small window: a file is never held
+// in memory whole. Any read that fails gives kUnknown.
+Info Inspect(int fd, size_t size);
 
 }  // namespace image_header

@@ -1,52 +1,76 @@
-// BTranslationUtils::GetBitmap: the file is read into memory (up to
-// kMaxFileSize), recognised and sized by ImageHeader, decoded by the one
-// SDL2_image loader of its format, and converted to B, G, R, A pixels.
+// BTranslationUtils::GetBitmap: the file is opened without blocking and used
+// only when it is a regular file of at most kMaxFileSize bytes; ImageHeader
+// recognises and sizes it from the file itself, and only then does a decoder
+// run, reading the file as it goes: JPEG through libjpeg (JpegDecoder.cpp),
+// PNG through libpng (PngDecoder.cpp), every other format through the one
+// SDL2_image loader of that format. The pixels end up as B, G, R, A.
 // Formats outside the list are never handed to SDL2_image: some of its other
 // loaders crash on corrupt input.
 #include "translation/TranslationUtils.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <vector>
+#include <new>
 
 #include "interface/Bitmap.h"
 #include "storage/Entry.h"
 #include "translation/ImageHeader.h"
+#include "translation/JpegDecoder.h"
+#include "translation/PngDecoder.h"
+#include "translation/TiffQuiet.h"
 
 using image_header::Format;
 
 namespace {
 
-constexpr long kMaxFileSize = 256L << 20;
+constexpr off_t kMaxFileSize = 256L << 20;
 
-bool ReadFile(const char* path, std::vector<uint8>* data) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(path, "rb"), fclose);
-    if (file == nullptr)
-        return false;
-    if (fseek(file.get(), 0, SEEK_END) != 0)
-        return false;
-    long size = ftell(file.get());
-    if (size <= 0 || size > kMaxFileSize || fseek(file.get(), 0, SEEK_SET) != 0)
-        return false;
-    data->resize(size_t(size));
-    return fread(data->data(), 1, data->size(), file.get()) == data->size();
+struct FileCloser {
+    void operator()(FILE* file) const { fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// The file at path, opened for reading, when it is a regular file of a size
+// the kit reads; null otherwise. A FIFO, a device or a socket is never opened
+// for reading: the open does not wait for a writer, and the type is checked
+// again on what was opened, in case the name changed in between.
+File OpenImageFile(const char* path, size_t* size) {
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        st.st_size > kMaxFileSize) {
+        close(fd);
+        return nullptr;
+    }
+    File file(fdopen(fd, "rb"));
+    if (file == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    *size = size_t(st.st_size);
+    return file;
 }
 
-SDL_Surface* Decode(Format format, SDL_RWops* rw) {
+SDL_Surface* DecodeWithSDL(Format format, SDL_RWops* rw) {
     static std::once_flag started;
-    std::call_once(started,
-                   [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF | IMG_INIT_WEBP); });
+    std::call_once(started, [] {
+        IMG_Init(IMG_INIT_TIF | IMG_INIT_WEBP);
+        SilenceLibtiff();
+    });
     switch (format) {
-        case Format::kPNG:
-            return IMG_LoadPNG_RW(rw);
-        case Format::kJPEG:
-            return IMG_LoadJPG_RW(rw);
         case Format::kBMP:
             return IMG_LoadBMP_RW(rw);
         case Format::kGIF:
@@ -59,6 +83,8 @@ SDL_Surface* Decode(Format format, SDL_RWops* rw) {
             return IMG_LoadWEBP_RW(rw);
         case Format::kPNM:
             return IMG_LoadPNM_RW(rw);
+        case Format::kPNG:
+        case Format::kJPEG:
         case Format::kUnknown:
             break;
     }
@@ -70,27 +96,39 @@ struct SurfaceDeleter {
 };
 using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-BBitmap* BitmapFromMemory(const std::vector<uint8>& data) {
-    image_header::Info info = image_header::Inspect(data.data(), data.size());
-    if (info.format == Format::kUnknown)
-        return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), int(data.size()));
+// libtiff's RGBA reader premultiplies; bitmaps keep straight alpha.
+void Unpremultiply(uint32* row, int width) {
+    for (int x = 0; x < width; x++) {
+        uint32 p = row[x], a = p >> 24;
+        if (a == 0 || a == 255)
+            continue;
+        auto straight = [a](uint32 c) { return std::min<uint32>(255, (c * 255 + a / 2) / a); };
+        row[x] = a << 24 | straight((p >> 16) & 0xFF) << 16 | straight((p >> 8) & 0xFF) << 8 |
+                 straight(p & 0xFF);
+    }
+}
+
+bool DecodeIntoBitmap(Format format, FILE* file, BBitmap* bitmap) {
+    if (format == Format::kJPEG)
+        return DecodeJpeg(file, bitmap);
+    if (format == Format::kPNG)
+        return DecodePng(file, bitmap);
+    SDL_RWops* rw = SDL_RWFromFP(file, SDL_FALSE);
     if (rw == nullptr)
-        return nullptr;
-    Surface decoded(Decode(info.format, rw));
+        return false;
+    Surface decoded(DecodeWithSDL(format, rw));
     SDL_RWclose(rw);
     if (decoded == nullptr)
-        return nullptr;
+        return false;
     // ARGB8888 is B, G, R, A in memory on this little-endian machine; SDL
     // gives opaque alpha to sources without it and turns colour keys into
     // transparent pixels.
     Surface argb(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (argb == nullptr || argb->w != info.width || argb->h != info.height)
-        return nullptr;
-    auto bitmap =
-        std::make_unique<BBitmap>(BRect(0, 0, float(argb->w - 1), float(argb->h - 1)), B_RGB32);
-    if (!bitmap->IsValid())
-        return nullptr;
+    decoded.reset();
+    const BRect bounds = bitmap->Bounds();
+    if (argb == nullptr || argb->w != bounds.IntegerWidth() + 1 ||
+        argb->h != bounds.IntegerHeight() + 1)
+        return false;
     if (SDL_MUSTLOCK(argb.get()))
         SDL_LockSurface(argb.get());
     auto* bits = static_cast<uint8*>(bitmap->Bits());
@@ -98,40 +136,50 @@ BBitmap* BitmapFromMemory(const std::vector<uint8>& data) {
         auto* dst = reinterpret_cast<uint32*>(bits + ptrdiff_t(y) * bitmap->BytesPerRow());
         memcpy(dst, static_cast<const uint8*>(argb->pixels) + ptrdiff_t(y) * argb->pitch,
                size_t(argb->w) * 4);
-        if (info.format == Format::kTIFF) {
-            // libtiff's RGBA reader premultiplies; bitmaps keep straight alpha.
-            for (int x = 0; x < argb->w; x++) {
-                uint32 p = dst[x], a = p >> 24;
-                if (a == 0 || a == 255)
-                    continue;
-                auto straight = [a](uint32 c) {
-                    return std::min<uint32>(255, (c * 255 + a / 2) / a);
-                };
-                dst[x] = a << 24 | straight((p >> 16) & 0xFF) << 16 |
-                         straight((p >> 8) & 0xFF) << 8 | straight(p & 0xFF);
-            }
-        }
-        if (info.cmyk) {  // SDL2_image puts red and blue the wrong way round for CMYK
-            for (int x = 0; x < argb->w; x++) {
-                uint32 p = dst[x];
-                dst[x] = (p & 0xFF00FF00) | (p & 0xFF) << 16 | ((p >> 16) & 0xFF);
-            }
-        }
+        if (format == Format::kTIFF)
+            Unpremultiply(dst, argb->w);
     }
     if (SDL_MUSTLOCK(argb.get()))
         SDL_UnlockSurface(argb.get());
+    return true;
+}
+
+// `wanted`, when given, is the only size the caller can use: a file of any
+// other size is not decoded (see the header).
+BBitmap* LoadBitmap(const char* path, const BRect* wanted) {
+    size_t size = 0;
+    File file = path != nullptr ? OpenImageFile(path, &size) : nullptr;
+    if (file == nullptr)
+        return nullptr;
+    image_header::Info info = image_header::Inspect(fileno(file.get()), size);
+    if (info.format == Format::kUnknown)
+        return nullptr;
+    const BRect bounds(0, 0, float(info.width - 1), float(info.height - 1));
+    if (wanted != nullptr &&
+        (info.width != wanted->IntegerWidth() + 1 || info.height != wanted->IntegerHeight() + 1))
+        return new (std::nothrow) BBitmap(bounds, B_NO_COLOR_SPACE);
+    std::unique_ptr<BBitmap> bitmap(new (std::nothrow) BBitmap(bounds, B_RGB32));
+    if (bitmap == nullptr || !bitmap->IsValid())
+        return nullptr;
+    if (!DecodeIntoBitmap(info.format, file.get(), bitmap.get()))
+        return nullptr;
     return bitmap.release();
 }
 
 }  // namespace
 
-BBitmap* BTranslationUtils::GetBitmap(const entry_ref* ref, BTranslatorRoster* roster) {
-    return ref != nullptr ? GetBitmap(ref->path.c_str(), roster) : nullptr;
+BBitmap* BTranslationUtils::GetBitmap(const entry_ref* ref, BTranslatorRoster*) {
+    return ref != nullptr ? LoadBitmap(ref->path.c_str(), nullptr) : nullptr;
 }
 
 BBitmap* BTranslationUtils::GetBitmap(const char* path, BTranslatorRoster*) {
-    std::vector<uint8> data;
-    if (path == nullptr || !ReadFile(path, &data))
-        return nullptr;
-    return BitmapFromMemory(data);
+    return LoadBitmap(path, nullptr);
+}
+
+BBitmap* BTranslationUtils::GetBitmap(const entry_ref* ref, BRect bounds, BTranslatorRoster*) {
+    return ref != nullptr ? LoadBitmap(ref->path.c_str(), &bounds) : nullptr;
+}
+
+BBitmap* BTranslationUtils::GetBitmap(const char* path, BRect bounds, BTranslatorRoster*) {
+    return LoadBitmap(path, &bounds);
 }

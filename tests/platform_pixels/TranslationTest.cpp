@@ -3,7 +3,9 @@
 // Fixtures are made at test time with /usr/bin/convert from a picture written
 // here, in a fresh temporary directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -195,18 +197,18 @@ TEST_F(Translation, StraightAlphaIsKept) {
     EXPECT_EQ(p & 0xFF, (p >> 16) & 0xFF);
 }
 
-// Four blocks of solid colour survive JPEG within its tolerance, whatever the
-// colour model of the file.
+// Blocks of solid colour survive JPEG within its tolerance, whatever the
+// colour model of the file: the grey one is black ink alone in CMYK.
 TEST_F(Translation, JpegColoursAreRightInEveryColourModel) {
-    Convert("-size 8x8 xc:red xc:lime xc:blue xc:'#FFFF00' +append", "blocks.png");
-    const uint32 expected[4] = {Pixel(255, 0, 0), Pixel(0, 255, 0), Pixel(0, 0, 255),
-                                Pixel(255, 255, 0)};
+    Convert("-size 8x8 xc:red xc:lime xc:blue xc:'#FFFF00' xc:'#808080' +append", "blocks.png");
+    const uint32 expected[5] = {Pixel(255, 0, 0), Pixel(0, 255, 0), Pixel(0, 0, 255),
+                                Pixel(255, 255, 0), Pixel(128, 128, 128)};
     for (const char* args : {"blocks.png -quality 95", "blocks.png -quality 95 -interlace JPEG",
                              "blocks.png -quality 95 -colorspace CMYK"}) {
         SCOPED_TRACE(args);
         auto bitmap = Load(Convert(args, "blocks.jpg"));
         ASSERT_NE(bitmap, nullptr);
-        for (int block = 0; block < 4; block++) {
+        for (int block = 0; block < 5; block++) {
             uint32 got = PixelAt(*bitmap, block * 8 + 4, 4);
             for (int shift : {0, 8, 16})
                 EXPECT_NEAR(int((got >> shift) & 0xFF), int((expected[block] >> shift) & 0xFF), 12)
@@ -309,6 +311,120 @@ TEST_F(Translation, AnEntryRefLoadsLikeItsPath) {
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(PixelAt(*bitmap, 0, 0), Pixel(255, 0, 0));
     EXPECT_EQ(BTranslationUtils::GetBitmap(static_cast<const entry_ref*>(nullptr)), nullptr);
+}
+
+// Four-channel JPEGs as image editors write them (Adobe marker, inverted
+// inks), made by fixtures/make_ink_jpegs.cpp; ImageMagick reads them as the
+// same colours.
+TEST(InkJpegs, CmykAndYcckGiveTheColoursOfTheirInks) {
+    const uint32 expected[4] = {Pixel(127, 127, 127), Pixel(0, 255, 255), Pixel(184, 138, 92),
+                                Pixel(191, 0, 0)};
+    for (const char* name : {"inks-cmyk.jpg", "inks-ycck.jpg"}) {
+        SCOPED_TRACE(name);
+        auto bitmap = Load(fs::path(VU_FIXTURE_DIR) / name);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(bitmap->Bounds(), BRect(0, 0, 15, 15));
+        for (int y = 0; y < 16; y++)
+            for (int x = 0; x < 16; x++) {
+                uint32 got = PixelAt(*bitmap, x, y), want = expected[(y / 8) * 2 + x / 8];
+                EXPECT_EQ(got >> 24, 255u);
+                for (int shift : {0, 8, 16})
+                    EXPECT_NEAR(int((got >> shift) & 0xFF), int((want >> shift) & 0xFF), 2)
+                        << x << "," << y << " shift " << shift;
+            }
+    }
+}
+
+// A caller that can use one size gets any other size as bounds alone: no
+// decoder runs, so a huge image costs nothing.
+TEST_F(Translation, AnImageOfAnotherSizeThanAskedForComesBackSizedButUndecoded) {
+    const BRect five_by_three(0, 0, kWidth - 1, kHeight - 1);
+    fs::path png = Convert("picture.ppm", "PNG24:asked.png");
+    std::unique_ptr<BBitmap> decoded(BTranslationUtils::GetBitmap(png.c_str(), five_by_three));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->ColorSpace(), B_RGB32);
+    EXPECT_EQ(PixelAt(*decoded, 0, 0), Pixel(255, 0, 0));
+
+    // A GIF's size is its first frame's, which here is not its screen's.
+    std::vector<uint8> gif = {'G', 'I', 'F', '8', '9', 'a', 44,  1,    100, 0, 0x80, 0,
+                              0,   0,   0,   0,   255, 255, 255, 0x2C, 0,   0, 0,    0,
+                              10,  0,   10,  0,   0,   2,   2,   0x4C, 1,   0, 0x3B};
+    WriteAll(fDir / "frame.gif", gif);
+    struct Case {
+        fs::path file;
+        BRect declared;
+    } cases[] = {
+        {png, five_by_three},
+        {Convert("-size 2000x1000 xc:white", "PNG24:large.png"), BRect(0, 0, 1999, 999)},
+        {Convert("-size 301x100 xc:white", "wide.jpg"), BRect(0, 0, 300, 99)},
+        {fDir / "frame.gif", BRect(0, 0, 9, 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        std::unique_ptr<BBitmap> sized(
+            BTranslationUtils::GetBitmap(c.file.c_str(), BRect(0, 0, 299, 99)));
+        ASSERT_NE(sized, nullptr);
+        EXPECT_EQ(sized->Bounds(), c.declared);
+        EXPECT_FALSE(sized->IsValid());
+        EXPECT_EQ(sized->Bits(), nullptr);
+        EXPECT_EQ(sized->ColorSpace(), B_NO_COLOR_SPACE);
+    }
+    std::ofstream(fDir / "notes.png") << "These are notes, not a picture.\n";
+    EXPECT_EQ(BTranslationUtils::GetBitmap((fDir / "notes.png").c_str(), five_by_three), nullptr);
+    entry_ref ref;
+    BEntry(png.c_str()).GetRef(&ref);
+    std::unique_ptr<BBitmap> by_ref(BTranslationUtils::GetBitmap(&ref, BRect(0, 0, 299, 99)));
+    ASSERT_NE(by_ref, nullptr);
+    EXPECT_EQ(by_ref->Bounds(), five_by_three);
+}
+
+// Were the FIFO opened for reading like a file, the call would wait for a
+// writer for ever.
+TEST_F(Translation, FilesThatAreNotRegularGiveNullWithoutWaiting) {
+    ASSERT_EQ(mkfifo((fDir / "fifo.png").c_str(), 0600), 0);
+    fs::create_symlink(fDir / "fifo.png", fDir / "link.png");
+    for (const fs::path& path : {fDir / "fifo.png", fDir / "link.png", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(Load(path), nullptr);
+        EXPECT_EQ(BTranslationUtils::GetBitmap(path.c_str(), BRect(0, 0, 299, 99)), nullptr);
+    }
+}
+
+// The header reader reads a file through a window of 64 KB: chunks and
+// segments that carry the header past it are followed, and a checksum over
+// a chunk that spans windows still catches a changed byte.
+TEST_F(Translation, HeadersAreReadRightPastTheReadWindow) {
+    auto be32 = [](std::vector<uint8>& out, size_t value) {
+        for (int shift : {24, 16, 8, 0})
+            out.push_back(uint8(value >> shift));
+    };
+    std::vector<uint8> png = ReadAll(Convert("picture.ppm", "PNG24:source.png"));
+    std::vector<uint8> chunk;
+    be32(chunk, 200000);
+    chunk.insert(chunk.end(), {'v', 'u', 'T', 'x'});
+    for (size_t i = 0; i < 200000; i++)
+        chunk.push_back(uint8(i * 7));
+    be32(chunk, crc32(0, chunk.data() + 4, uInt(chunk.size() - 4)));
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());  // after the IHDR chunk
+    WriteAll(fDir / "long-chunk.png", png);
+    auto bitmap = Load(fDir / "long-chunk.png");
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(PixelAt(*bitmap, 4, 2), Pixel(255, 128, 0));
+    png[33 + 8 + 150000] ^= 1;
+    WriteAll(fDir / "long-chunk.png", png);
+    EXPECT_EQ(Load(fDir / "long-chunk.png"), nullptr);
+
+    std::vector<uint8> jpeg = ReadAll(Convert("picture.ppm -quality 100", "source.jpg"));
+    std::vector<uint8> segments;
+    for (int i = 0; i < 3; i++) {  // three application segments of the largest size
+        segments.insert(segments.end(), {0xFF, 0xEF, 0xFF, 0xFF});
+        segments.resize(segments.size() + 65533, uint8(i));
+    }
+    jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
+    WriteAll(fDir / "long-segments.jpg", jpeg);
+    bitmap = Load(fDir / "long-segments.jpg");
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->Bounds(), BRect(0, 0, kWidth - 1, kHeight - 1));
 }
 
 }  // namespace
