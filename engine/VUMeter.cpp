@@ -29,7 +29,10 @@ VUMeter::VUMeter(BPoint origin, VUPlugin* plugin, VUPrefs* prefs)
       meter_prefs(prefs) {
     // The view reaches the record through this window as soon as it is
     // attached, so both pointers are set before AddChild.
-    auto* view = new (std::nothrow) VUView(Bounds());
+    // The dial's 300 by 100 pixels, which Bounds() is too unless the saved
+    // origin lies so far out (a damaged settings file) that floats lose the
+    // window's size: the renderer must draw inside the frame it was made for.
+    auto* view = new (std::nothrow) VUView(BRect(0, 0, 299, 99));
     if (!view) {
         show_meter_alert("", MEMORY_ALERT_TEXT, B_INFO_ALERT);
         return;

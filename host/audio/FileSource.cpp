@@ -86,6 +86,20 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
     SF_INFO info{};
     auto file = std::make_unique<SndFile>();
     file->handle = sf_open(path.c_str(), SFM_READ, &info);
+    return Adopt(path, std::move(file), info, error);
+}
+
+std::unique_ptr<FileSource> FileSource::OpenVirtual(SF_VIRTUAL_IO* io, void* user,
+                                                    const std::string& name, std::string* error) {
+    SF_INFO info{};
+    auto file = std::make_unique<SndFile>();
+    file->handle = sf_open_virtual(io, SFM_READ, &info, user);
+    return Adopt(name, std::move(file), info, error);
+}
+
+std::unique_ptr<FileSource> FileSource::Adopt(const std::string& path,
+                                              std::unique_ptr<SndFile> file, const SF_INFO& info,
+                                              std::string* error) {
     if (!file->handle) {
         if (error) {
             *error = path + ": cannot read as audio: " + sf_strerror(nullptr);

@@ -14,12 +14,19 @@
 #include "host/audio/AudioSource.h"
 #include "host/audio/StereoMix.h"
 
+struct SF_INFO;
+struct SF_VIRTUAL_IO;
+
 namespace vuplay {
 
 class FileSource : public AudioSource {
 public:
     // Null and a message naming the file and the reason when it cannot be read.
     static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error);
+    // The same for audio that libsndfile reads through `io` (called with
+    // `user`), which must outlive the source; `name` stands for the path.
+    static std::unique_ptr<FileSource> OpenVirtual(SF_VIRTUAL_IO* io, void* user,
+                                                   const std::string& name, std::string* error);
     ~FileSource() override;
 
     int ReadBlock(Block& block) override;
@@ -33,6 +40,8 @@ public:
 
 private:
     struct SndFile;
+    static std::unique_ptr<FileSource> Adopt(const std::string& path, std::unique_ptr<SndFile> file,
+                                             const SF_INFO& info, std::string* error);
     FileSource(std::string path, std::unique_ptr<SndFile> file, int rate, int64_t frames,
                StereoMix mix);
     void CheckEnd();

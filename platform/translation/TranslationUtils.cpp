@@ -2,8 +2,9 @@
 // only when it is a regular file of at most kMaxFileSize bytes; ImageHeader
 // recognises and sizes it from the file itself, and only then does a decoder
 // run, reading the file as it goes: JPEG through libjpeg (JpegDecoder.cpp),
-// PNG through libpng (PngDecoder.cpp), every other format through the one
-// SDL2_image loader of that format. The pixels end up as B, G, R, A.
+// PNG through libpng (PngDecoder.cpp), GIF through giflib (GifDecoder.cpp),
+// every other format through the one SDL2_image loader of that format. The
+// pixels end up as B, G, R, A.
 // Formats outside the list are never handed to SDL2_image: some of its other
 // loaders crash on corrupt input.
 #include "translation/TranslationUtils.h"
@@ -23,6 +24,7 @@
 
 #include "interface/Bitmap.h"
 #include "storage/Entry.h"
+#include "translation/GifDecoder.h"
 #include "translation/ImageHeader.h"
 #include "translation/JpegDecoder.h"
 #include "translation/PngDecoder.h"
@@ -73,8 +75,6 @@ SDL_Surface* DecodeWithSDL(Format format, SDL_RWops* rw) {
     switch (format) {
         case Format::kBMP:
             return IMG_LoadBMP_RW(rw);
-        case Format::kGIF:
-            return IMG_LoadGIF_RW(rw);
         case Format::kTGA:
             return IMG_LoadTGA_RW(rw);
         case Format::kTIFF:
@@ -85,6 +85,7 @@ SDL_Surface* DecodeWithSDL(Format format, SDL_RWops* rw) {
             return IMG_LoadPNM_RW(rw);
         case Format::kPNG:
         case Format::kJPEG:
+        case Format::kGIF:
         case Format::kUnknown:
             break;
     }
@@ -113,6 +114,8 @@ bool DecodeIntoBitmap(Format format, FILE* file, BBitmap* bitmap) {
         return DecodeJpeg(file, bitmap);
     if (format == Format::kPNG)
         return DecodePng(file, bitmap);
+    if (format == Format::kGIF)
+        return DecodeGif(file, bitmap);
     SDL_RWops* rw = SDL_RWFromFP(file, SDL_FALSE);
     if (rw == nullptr)
         return false;

@@ -1,5 +1,5 @@
 // BTranslationUtils: reads image files into bitmaps. Decoding goes through
-// SDL2_image and libjpeg for an allowlist of formats (PNG, JPEG, BMP, GIF,
+// libpng, libjpeg, giflib and SDL2_image for an allowlist of formats (PNG, JPEG, BMP, GIF,
 // TGA, TIFF, WebP, PNM), each recognised by its own header, never by the file
 // name.
 #pragma once

@@ -159,6 +159,21 @@ TEST_F(DialImages, AUserForegroundWithoutWhiteAsTransparentKeepsItsPixelsAndAlph
     EXPECT_NEAR(mixed.green, 127, 1);
 }
 
+// Saved coordinates so far out that floats cannot hold the window's edges
+// 299 and 99 pixels apart (only a damaged settings file has them): the view
+// and its frame keep the dial's size, so the needles land inside the frame.
+TEST_F(DialImages, AMeterRestoredFarOutComposesInsideItsFrame) {
+    relaxed_store(meter.prefs->window_left, -1e9f);
+    relaxed_store(meter.prefs->window_top, 3e9f);
+    meter.Open(false);
+    ASSERT_NE(meter.view, nullptr);
+    EXPECT_EQ(meter.view->Bounds(), BRect(0, 0, 299, 99));
+    ASSERT_NE(meter.view->offscreen, nullptr);
+    EXPECT_EQ(meter.view->offscreen->Bounds(), BRect(0, 0, 299, 99));
+    relaxed_store(meter.view->left_pos, 1.0f);
+    EXPECT_TRUE(draw_frame(meter.view));
+}
+
 }  // namespace
 
 namespace {

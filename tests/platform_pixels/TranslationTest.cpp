@@ -335,6 +335,15 @@ TEST(InkJpegs, CmykAndYcckGiveTheColoursOfTheirInks) {
     }
 }
 
+// An 8 x 8 GIF damaged by the image fuzzer, on which SDL2_image's GIF loader
+// frees a pointer it never allocated.
+TEST(DamagedGif, GivesItsFrameOrNullWithoutACrash) {
+    auto bitmap = Load(fs::path(VU_FIXTURE_DIR) / "damaged.gif");
+    if (bitmap != nullptr) {
+        EXPECT_EQ(bitmap->Bounds(), BRect(0, 0, 7, 7));
+    }
+}
+
 // A caller that can use one size gets any other size as bounds alone: no
 // decoder runs, so a huge image costs nothing.
 TEST_F(Translation, AnImageOfAnotherSizeThanAskedForComesBackSizedButUndecoded) {
