@@ -1,7 +1,7 @@
 # One helper a kind of target, so that a new library, test, tool or benchmark
 # is one call:
 #   vu_library(name [SHARED|STATIC|OBJECT] SOURCES ... [DEPS ...])
-#   vu_test(name SOURCES ... [DEPS ...] [LABELS ...])
+#   vu_test(name SOURCES ... [DEPS ...] [LABELS ...] [RESOURCE_LOCK name])
 #   vu_tool(name SOURCES ... [DEPS ...])
 #   vu_benchmark(name SOURCES ... [DEPS ...])
 include(GoogleTest OPTIONAL)
@@ -36,7 +36,7 @@ function(vu_library name)
 endfunction()
 
 function(vu_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${VU_LEAK_SUPPRESSIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
@@ -48,6 +48,10 @@ function(vu_test name)
   set(props TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT VU_DRIVER=headless)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  # Cases that hold something only a few may hold at once run one at a time.
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()

@@ -10,6 +10,8 @@ cmdline::OptionParser command_line_parser(Options* o) {
     struct Asked {
         bool demo = false;
         bool listen = false;
+        bool jack = false;
+        std::string connect;
     };
     auto asked = std::make_shared<Asked>();
 
@@ -19,6 +21,9 @@ cmdline::OptionParser command_line_parser(Options* o) {
         .Synopsis("--listen [SOURCE]",
                   "meter live input: by default what the desktop is playing\n"
                   "(the default sink's monitor)")
+        .Synopsis("--jack [--connect PORT_L,PORT_R]",
+                  "meter JACK ports: by default the first two\n"
+                  "physical capture ports")
         .WithVersion()
         .Switch("--demo", "play the built-in test signal", &asked->demo)
         .OptionalValue("--listen", "SOURCE",
@@ -29,6 +34,11 @@ cmdline::OptionParser command_line_parser(Options* o) {
                            o->listenSource = source;
                            return std::string();
                        })
+        .Switch("--jack", "meter two JACK ports as the client \"vu-meter\"", &asked->jack)
+        .Value("--connect", "PORT_L,PORT_R",
+               "with --jack: the ports to meter, by name or by a regular expression\n"
+               "(the first match); one PORT feeds both sides",
+               cmdline::store(&asked->connect))
         .Value("--settings-dir", "DIR",
                "where the meter keeps its settings\n"
                "(default: $XDG_CONFIG_HOME/vu-meter or ~/.config/vu-meter)",
@@ -54,20 +64,40 @@ cmdline::OptionParser command_line_parser(Options* o) {
         .Switch("--prefs", "open the preferences window at start", &o->prefs)
         .Operands("file", 0, -1, &o->files)
         .Finally([o, asked]() -> std::string {
-            if (asked->demo && asked->listen) {
-                return "--demo and --listen exclude each other";
+            if (int(asked->demo) + int(asked->listen) + int(asked->jack) > 1) {
+                return "--demo, --listen and --jack exclude each other";
             }
-            if ((asked->demo || asked->listen) && !o->files.empty()) {
-                return std::string(asked->demo ? "--demo" : "--listen") + " takes no FILE (got '" +
-                       o->files.front() + "')";
+            const char* input = asked->demo     ? "--demo"
+                                : asked->listen ? "--listen"
+                                : asked->jack   ? "--jack"
+                                                : nullptr;
+            if (input && !o->files.empty()) {
+                return std::string(input) + " takes no FILE (got '" + o->files.front() + "')";
+            }
+            if (!asked->connect.empty()) {
+                if (!asked->jack) {
+                    return "--connect goes with --jack";
+                }
+                if (!split_port_pair(asked->connect, &o->jackLeft, &o->jackRight)) {
+                    return "--connect takes PORT_L,PORT_R or one PORT, not '" + asked->connect +
+                           "'";
+                }
             }
             o->mode = asked->listen      ? InputMode::Listen
+                      : asked->jack      ? InputMode::Jack
                       : o->files.empty() ? InputMode::Demo
                                          : InputMode::Files;
             return {};
         })
         .Epilogue("Files: WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF and whatever libsndfile reads.");
     return parser;
+}
+
+bool split_port_pair(const std::string& text, std::string* left, std::string* right) {
+    const size_t comma = text.find(',');
+    *left = text.substr(0, comma);
+    *right = comma == std::string::npos ? *left : text.substr(comma + 1);
+    return !left->empty() && !right->empty() && right->find(',') == std::string::npos;
 }
 
 ParsedCommandLine parse_command_line(int argc, const char* const* argv) {

@@ -3,6 +3,7 @@
 //   vuplay [options] FILE...        play audio files through the add-on
 //   vuplay --demo                   the built-in test signal (the default with no FILE)
 //   vuplay --listen [SOURCE]        meter live input (default: the default sink's monitor)
+//   vuplay --jack [--connect PORT_L,PORT_R]   meter JACK ports
 //     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png
 //     --seconds S  --no-audio  --prefs  --help  --version
 //
@@ -18,14 +19,18 @@
 
 namespace vuplay {
 
-enum class InputMode { Demo, Files, Listen };
+enum class InputMode { Demo, Files, Listen, Jack };
 
 struct Options {
     InputMode mode = InputMode::Demo;
     std::vector<std::string> files;
     std::string listenSource;  // empty: the default sink's monitor
-    std::string settingsDir;   // empty: the default
-    std::string pluginPath;    // empty: the add-on beside the executable
+    // What feeds the JACK inputs (names or patterns); both empty: the first
+    // physical capture ports. One port given feeds both.
+    std::string jackLeft;
+    std::string jackRight;
+    std::string settingsDir;  // empty: the default
+    std::string pluginPath;   // empty: the add-on beside the executable
     bool headless = false;
     std::string snapshotPath;  // empty: none
     double seconds = 0;        // 0: no limit
@@ -41,6 +46,10 @@ struct ParsedCommandLine {
     cmdline::ParseResult result;
     Options options;
 };
+
+// "L,R" into its two ports, or "P" into P twice; false for anything else
+// (an empty side, a third port).
+bool split_port_pair(const std::string& text, std::string* left, std::string* right);
 
 // argv[0] is the program and is skipped.
 ParsedCommandLine parse_command_line(int argc, const char* const* argv);

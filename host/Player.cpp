@@ -148,13 +148,23 @@ void Player::WriterLoop() {
         if (!OpenSink(info->rate)) {
             break;
         }
-        const auto blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
+        auto blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
         int64_t position = 0;
         for (int64_t index = 0; !Stopping(); ++index) {
             auto item = std::make_unique<Queued>();
             const int frames = source->ReadBlock(item->samples);
             if (frames == 0) {
                 break;
+            }
+            // A live source may go on at another rate (a JACK server restarted).
+            if (source->SampleRate() != info->rate) {
+                auto changed = std::make_shared<SourceInfo>(*info);
+                changed->rate = source->SampleRate();
+                info = std::move(changed);
+                if (!OpenSink(info->rate)) {
+                    break;
+                }
+                blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
             }
             if (!WriteBlock(item->samples)) {
                 break;

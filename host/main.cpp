@@ -28,6 +28,9 @@
 #include "host/audio/PulseInputSource.h"
 #include "host/audio/PulseSink.h"
 #include "server/Server.h"
+#ifdef VUPLAY_HAVE_JACK
+#include "host/audio/JackInput.h"
+#endif
 
 using namespace vuplay;
 
@@ -70,6 +73,7 @@ std::vector<SourceEntry> make_sources(const Options& options, std::unique_ptr<Au
         case InputMode::Demo:
             sources.push_back({[](std::string*) { return std::make_unique<DemoSource>(); }, {}});
             break;
+        case InputMode::Jack:
         case InputMode::Listen: {
             // Opened already, so that a missing source stops the start.
             auto shared = std::make_shared<std::unique_ptr<AudioSource>>(std::move(live));
@@ -87,6 +91,26 @@ std::vector<SourceEntry> make_sources(const Options& options, std::unique_ptr<Au
     }
     return sources;
 }
+
+#ifdef VUPLAY_HAVE_JACK
+// "JACK vu-meter  1:02  48000 Hz, 256 frames, 0 xruns"; the time is the
+// audio metered, which stands still while the server is away.
+void show_jack_progress(Console& console, const JackInput& jack) {
+    if (!console.IsTerminal()) {
+        return;
+    }
+    const JackStatus status = jack.Status();
+    std::string line = progress_line("JACK " + status.clientName, status.secondsMetered, -1);
+    if (status.connected) {
+        line += "  " + std::to_string(status.rate) + " Hz, " + std::to_string(status.bufferFrames) +
+                " frames";
+    } else {
+        line += "  waiting for the server";
+    }
+    line += ", " + std::to_string(status.xruns) + (status.xruns == 1 ? " xrun" : " xruns");
+    console.Progress(line);
+}
+#endif
 
 void show_progress(Console& console, const Player& player) {
     if (!console.IsTerminal()) {
@@ -133,6 +157,24 @@ int run(const Options& options, bool displayChosen) {
             return kExitFailure;
         }
     }
+#ifdef VUPLAY_HAVE_JACK
+    std::shared_ptr<JackInput> jack;
+    if (options.mode == InputMode::Jack) {
+        jack = JackInput::Open({options.jackLeft, options.jackRight,
+                                [&console](const std::string& text) { console.Message(text); }},
+                               &error);
+        if (!jack) {
+            console.Message(error);
+            return kExitFailure;
+        }
+        live = JackInput::MakeSource(jack);
+    }
+#else
+    if (options.mode == InputMode::Jack) {
+        console.Message("this vuplay was built without JACK");
+        return kExitFailure;
+    }
+#endif
 
     std::unique_ptr<LoadedAddOn> addOn = LoadedAddOn::Load(pluginPath, &error);
     if (!addOn) {
@@ -163,7 +205,7 @@ int run(const Options& options, bool displayChosen) {
     }
 
     std::unique_ptr<AudioSink> sink;
-    if (options.mode == InputMode::Listen) {
+    if (options.mode == InputMode::Listen || options.mode == InputMode::Jack) {
         sink = std::make_unique<UnpacedSink>();
     } else if (options.noAudio) {
         console.Message("--no-audio: playing silently, paced by the clock");
@@ -181,6 +223,15 @@ int run(const Options& options, bool displayChosen) {
         start + std::chrono::duration_cast<Clock::duration>(
                     std::chrono::duration<double>(limited ? options.seconds : 0));
     player.Start();
+    auto show_any_progress = [&] {
+#ifdef VUPLAY_HAVE_JACK
+        if (jack) {
+            show_jack_progress(console, *jack);
+            return;
+        }
+#endif
+        show_progress(console, player);
+    };
 
     std::optional<StopReason> reason;  // none: the time given by --seconds ran out
     while (true) {
@@ -196,10 +247,15 @@ int run(const Options& options, bool displayChosen) {
         if (reason) {
             break;
         }
-        show_progress(console, player);
+        show_any_progress();
     }
+#ifdef VUPLAY_HAVE_JACK
+    if (jack) {
+        jack->Interrupt();  // the reader may be waiting for a server that is away
+    }
+#endif
     player.Stop();
-    show_progress(console, player);
+    show_any_progress();
     console.EndProgress();
 
     if (!options.snapshotPath.empty()) {

@@ -64,6 +64,17 @@ TEST(CommandLine, GoodCommandLines) {
          }},
         {{"--listen=null.monitor"},
          [](const Options& o) { EXPECT_EQ(o.listenSource, "null.monitor"); }},
+        {{"--jack"},
+         [](const Options& o) {
+             EXPECT_EQ(o.mode, InputMode::Jack);
+             EXPECT_EQ(o.jackLeft + "|" + o.jackRight, "|");
+         }},
+        {{"--jack", "--connect", "system:capture_1,mixer:out_.*"},
+         [](const Options& o) {
+             EXPECT_EQ(o.jackLeft + "|" + o.jackRight, "system:capture_1|mixer:out_.*");
+         }},
+        {{"--connect=bus:mono", "--jack"},
+         [](const Options& o) { EXPECT_EQ(o.jackLeft + "|" + o.jackRight, "bus:mono|bus:mono"); }},
         {{"--", "--odd-name.wav", "-"},
          [](const Options& o) {
              EXPECT_EQ(o.files, (std::vector<std::string>{"--odd-name.wav", "-"}));
@@ -104,6 +115,12 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"--demo", "song.wav"}, "--demo takes no FILE"},
         {{"--listen", "src", "song.wav"}, "--listen takes no FILE"},
         {{"--demo", "--listen"}, "exclude each other"},
+        {{"--jack", "--listen"}, "exclude each other"},
+        {{"--jack", "song.wav"}, "--jack takes no FILE"},
+        {{"--connect", "a,b"}, "--connect goes with --jack"},
+        {{"--jack", "--connect", "a,"}, "PORT_L,PORT_R"},
+        {{"--jack", "--connect", ",b"}, "PORT_L,PORT_R"},
+        {{"--jack", "--connect", "a,b,c"}, "PORT_L,PORT_R"},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = parse(c.words);

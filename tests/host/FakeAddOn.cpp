@@ -4,6 +4,8 @@
 // a real add-on does when the user closes its window. FAKE_INIT_FAILS=1 makes
 // Init answer false. FAKE_WINDOW=1 shows a borderless 300x100 window filled
 // with kFakeMeterColor, as the meter would, from Init to Cleanup.
+// FAKE_BLOCKS=1 appends the samples of every block to "blocks.raw" beside
+// the log, and logs "rate N" whenever the block's rate changes.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,10 @@ class FakePlugin : public VisualizationPlugin {
 public:
     explicit FakePlugin(const char* settingsDir) {
         fLog = std::fopen((std::string(settingsDir) + "/fake.log").c_str(), "a");
+        const char* blocks = std::getenv("FAKE_BLOCKS");
+        if (blocks && blocks[0] == '1') {
+            fBlocks = std::fopen((std::string(settingsDir) + "/blocks.raw").c_str(), "a");
+        }
         const char* closeAfter = std::getenv("FAKE_CLOSE_AFTER");
         fCloseAfter = closeAfter ? std::atoi(closeAfter) : 0;
         Log("created");
@@ -32,6 +38,9 @@ public:
     ~FakePlugin() override {
         Log("destroyed");
         std::fclose(fLog);
+        if (fBlocks) {
+            std::fclose(fBlocks);
+        }
     }
 
     bool Init() override {
@@ -70,6 +79,7 @@ public:
             return false;
         }
         const int n = fRenders.fetch_add(1) + 1;
+        RecordBlock(info);
         if (n == 1) {
             long sum = 0;
             for (int i = 0; i < 2048; ++i) {
@@ -108,6 +118,19 @@ private:
         Log("window shown");
     }
 
+    // The feeder thread only.
+    void RecordBlock(const VisAudioInfoStruct* info) {
+        if (!fBlocks) {
+            return;
+        }
+        if (info->frame_rate != fLastRate) {
+            fLastRate = info->frame_rate;
+            Log("rate " + std::to_string(fLastRate));
+        }
+        std::fwrite(info->samples, sizeof(int16), 2048, fBlocks);
+        std::fflush(fBlocks);
+    }
+
     void Log(const std::string& line) {
         std::lock_guard lock(fLock);
         std::fprintf(fLog, "%s\n", line.c_str());
@@ -116,7 +139,9 @@ private:
 
     std::mutex fLock;  // guards fLog: Init and Cleanup run on the main thread, Render on another
     std::FILE* fLog;
-    BWindow* fWindow = nullptr;  // main thread only
+    BWindow* fWindow = nullptr;    // main thread only
+    std::FILE* fBlocks = nullptr;  // written by Render only
+    int32 fLastRate = 0;           // Render only
     int fCloseAfter = 0;
     std::thread::id fInitThread;  // written by Init before the first Render
     std::atomic<int> fRenders{0};
