@@ -8,16 +8,26 @@ namespace vuplay {
 JackFrameRing::JackFrameRing(size_t frames)
     : fSamples(2 * std::bit_ceil(std::max<size_t>(frames, 1))), fMask(fSamples.size() / 2 - 1) {}
 
+namespace {
+
+void interleave(const float* left, const float* right, size_t frames, float* out) {
+    for (size_t i = 0; i < frames; ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+}
+
+}  // namespace
+
 size_t JackFrameRing::Write(const float* left, const float* right, size_t frames) {
     const uint64_t written = fWritten.load(std::memory_order_relaxed);
     const uint64_t read = fRead.load(std::memory_order_acquire);
-    const size_t room = Capacity() - size_t(written - read);
-    const size_t count = std::min(frames, room);
-    for (size_t i = 0; i < count; ++i) {
-        float* frame = &fSamples[2 * ((written + i) & fMask)];
-        frame[0] = left[i];
-        frame[1] = right[i];
-    }
+    const size_t count = std::min(frames, Capacity() - size_t(written - read));
+    // At most two runs, each a plain loop the compiler vectorises.
+    const size_t start = size_t(written & fMask);
+    const size_t first = std::min(count, Capacity() - start);
+    interleave(left, right, first, &fSamples[2 * start]);
+    interleave(left + first, right + first, count - first, fSamples.data());
     fWritten.store(written + count, std::memory_order_release);
     return count;
 }
