@@ -86,13 +86,15 @@ protected:
         return tone;
     }
 
+    // Its stderr in VuplayLog(), or on `output`; `env` as for the environment.
     std::unique_ptr<Spawned> StartVuplay(std::vector<std::string> extra,
-                                         const std::string& output = {}) {
+                                         const std::string& output = {},
+                                         std::vector<std::string> env = {}) {
         std::vector<std::string> argv = {VUPLAY_PATH,          "--headless", "--settings-dir",
                                          dir.File("settings"), "--plugin",   FAKE_ADDON_PATH};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        return std::make_unique<Spawned>(argv,
-                                         jack.Environment({"VU_DRIVER=headless", "FAKE_BLOCKS=1"}),
+        env.insert(env.begin(), {"VU_DRIVER=headless", "FAKE_BLOCKS=1"});
+        return std::make_unique<Spawned>(argv, jack.Environment(env),
                                          output.empty() ? dir.File("vuplay.log") : output);
     }
 
@@ -210,18 +212,7 @@ TEST_F(JackTest, NoServerOrAPortThatIsNotThereIsAClearErrorAtTheStart) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(dir.File("vuplay.log"));
-        std::vector<std::string> env = jack.Environment({"VU_DRIVER=headless"});
-        // A later entry of the same name would be ignored: replace it.
-        for (const std::string& entry : c.env) {
-            const std::string name = entry.substr(0, entry.find('=') + 1);
-            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
-            env.push_back(entry);
-        }
-        std::vector<std::string> argv = {VUPLAY_PATH,          "--headless", "--settings-dir",
-                                         dir.File("settings"), "--plugin",   FAKE_ADDON_PATH};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        Spawned vuplay(argv, env, dir.File("vuplay.log"));
-        EXPECT_EQ(vuplay.Wait(10s), 1);
+        EXPECT_EQ(StartVuplay(c.args, {}, c.env)->Wait(10s), 1);
         for (const std::string& text : c.says) {
             EXPECT_NE(VuplayLog().find(text), std::string::npos) << text << " in\n" << VuplayLog();
         }

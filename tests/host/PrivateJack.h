@@ -191,7 +191,8 @@ public:
 
     const std::string& Name() const { return fName; }
 
-    // For every program of the test; `extra` are NAME=value entries.
+    // For every program of the test; `extra` are NAME=value entries, each
+    // replacing the entry of its name.
     std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) const {
         std::vector<std::string> env = {"PATH=/usr/bin:/bin",           "HOME=" + fDir.File("home"),
                                         "TMPDIR=" + fDir.File("tmp"),   "LANG=C",
@@ -202,7 +203,11 @@ public:
                 env.push_back(std::string(name) + "=" + value);
             }
         }
-        env.insert(env.end(), extra.begin(), extra.end());
+        for (const std::string& entry : extra) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            std::erase_if(env, [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+            env.push_back(entry);
+        }
         return env;
     }
 
