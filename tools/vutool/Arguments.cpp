@@ -23,9 +23,11 @@ void add_skin_options(cmdline::OptionParser& parser, SkinOptions* options) {
                 &options->no_white_transparent)
         .Value("--needle", "R,G,B", "the needle colour, each from 0 to 255 (default 0,0,0)",
                [options](const std::string& value) {
-                   return parse_colour(value, options->needle)
-                              ? std::string()
-                              : std::string("must be R,G,B with each from 0 to 255");
+                   if (!parse_colour(value, options->needle)) {
+                       return std::string("must be R,G,B with each from 0 to 255");
+                   }
+                   options->needle_given = true;
+                   return std::string();
                });
 }
 

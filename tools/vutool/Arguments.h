@@ -25,6 +25,7 @@ struct SkinOptions {
     std::string foreground;  // empty: the built-in cover
     bool no_white_transparent = false;
     unsigned char needle[3] = {0, 0, 0};
+    bool needle_given = false;  // --needle was on the command line
 };
 void add_skin_options(cmdline::OptionParser& parser, SkinOptions* options);
 

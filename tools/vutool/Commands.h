@@ -9,3 +9,5 @@
 int settings_command(const std::vector<std::string>& args);
 int levels_command(const std::vector<std::string>& args);
 int frame_command(const std::vector<std::string>& args);
+int needles_command(const std::vector<std::string>& args);
+int render_command(const std::vector<std::string>& args);

@@ -3,27 +3,20 @@
 // authors: user images go through the same loading as in the meter, so a
 // file of the wrong size is reported with the meter's own alert text and
 // replaced by the built-in image just as the meter replaces it.
-//
-// Everything runs on the main thread: the window is built but never shown,
-// so its thread never starts and the main thread keeps the window's lock the
-// constructor left it with (DrawVU's window lock is then the recursive one).
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "drawing/MeterAlert.h"
-#include "drawing/VUView.h"
-#include "engine/VUMeter.h"
 #include "interface/Bitmap.h"
-#include "prefs/VUPrefs.h"
-#include "support/Relaxed.h"
 #include "tools/vutool/Arguments.h"
 #include "tools/vutool/Commands.h"
+#include "tools/vutool/HeadlessMeter.h"
+#include "tools/vutool/MeterOptions.h"
 
 namespace {
 
@@ -53,15 +46,6 @@ std::optional<int> read_options(const std::vector<std::string>& args, FrameOptio
     add_skin_options(parser, &options->skin);
     parser.RequiredValue("-o", "OUT.png", "the PNG file to write", cmdline::store(&options->out));
     return parser.Handle(args);
-}
-
-// The meter's alerts, which would otherwise wait for a click on a window
-// nobody sees. Main thread (SetUpBitmaps runs there).
-int alerts_reported = 0;
-
-void report_alert(const char* title, const char* text, alert_type) {
-    ++alerts_reported;
-    std::fprintf(stderr, "vutool: %s: %s\n", title, text);
 }
 
 // The offscreen frame (B_RGB32: bytes B, G, R, A) as 8-bit RGB without alpha.
@@ -102,54 +86,22 @@ int frame_command(const std::vector<std::string>& args) {
     if (const std::optional<int> status = read_options(args, &options)) {
         return *status;
     }
-    const SkinOptions& skin = options.skin;
 
-    // The platform reads the driver's name when it starts, below.
-    setenv("VU_DRIVER", "headless", 1);
-    set_meter_alert_reporter(report_alert);
-
-    // A record with no settings file: nothing is read, nothing can be saved.
-    VUPrefs prefs{BEntry()};
-    // The window's first image setup is silent about unreadable files by
-    // design, so it gets the built-in images; the user's files are loaded by
-    // the second setup below, which reports every problem.
-    relaxed_store(prefs.default_back, true);
-    relaxed_store(prefs.default_front, true);
-    auto* window = new VUMeter(BPoint(0, 0), nullptr, &prefs);
-    VUView* view = window->meter_view;
-    if (!view || !view->offscreen) {
-        std::fprintf(stderr, "vutool: the meter could not build its window\n");
-        window->Quit();
+    SettingsRecord settings;
+    apply_skin_options(options.skin, &settings);
+    std::string error;
+    std::unique_ptr<HeadlessMeter> meter = HeadlessMeter::Build(settings, &error);
+    if (!meter) {
+        std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;
     }
 
-    relaxed_store(prefs.default_back, skin.background.empty());
-    relaxed_store(prefs.default_front, skin.foreground.empty());
-    if (!skin.background.empty()) {
-        prefs.SetBackBitmapName(skin.background.c_str());
-    }
-    if (!skin.foreground.empty()) {
-        prefs.SetFrontBitmapName(skin.foreground.c_str());
-    }
-    relaxed_store(prefs.white_transparent, !skin.no_white_transparent);
-    relaxed_store(prefs.needle_red, skin.needle[0]);
-    relaxed_store(prefs.needle_green, skin.needle[1]);
-    relaxed_store(prefs.needle_blue, skin.needle[2]);
-    // Both images, as a reload from the preferences window would: the
-    // built-in cover is thereby always used with white as transparent.
-    view->SetUpBitmaps(true, true);
-
-    relaxed_store(view->left_pos, float(options.left));
-    relaxed_store(view->right_pos, float(options.right));
-    const int64 before = view->frames_shown.load();
-    view->DrawVU();
-    int status = alerts_reported > 0 ? cmdline::kExitFailure : cmdline::kExitOk;
-    if (view->frames_shown.load() == before) {
+    int status = meter->AlertsReported() > 0 ? cmdline::kExitFailure : cmdline::kExitOk;
+    if (!meter->Compose(float(options.left), float(options.right))) {
         std::fprintf(stderr, "vutool: the meter drew no frame\n");
         status = cmdline::kExitFailure;
-    } else if (!write_rgb_png(*view->offscreen, options.out)) {
+    } else if (!write_rgb_png(meter->Frame(), options.out)) {
         status = cmdline::kExitFailure;
     }
-    window->Quit();  // never run: deleted at once, with its view and images
     return status;
 }

@@ -17,6 +17,9 @@ struct Command {
 const Command kCommands[] = {
     {"levels", levels_command, "the meter's level detector over an audio file, a line a block"},
     {"frame", frame_command, "one frame of the meter, as a PNG file"},
+    {"needles", needles_command, "the needles' path while the meter plays a file, a line a step"},
+    {"render", render_command,
+     "a video of the meter playing a file (.mp4 .webm .mkv .gif, %d.png)"},
     {"settings", settings_command, "each field of a settings file, one a line"},
 };
 

@@ -1,0 +1,102 @@
+#include "tools/vutool/HeadlessMeter.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "drawing/MeterAlert.h"
+#include "drawing/VUView.h"
+#include "engine/VUMeter.h"
+#include "interface/Bitmap.h"
+#include "prefs/VUPrefs.h"
+#include "support/Relaxed.h"
+
+namespace {
+
+// The meter's alerts, which would otherwise wait for a click on a window
+// nobody sees. Told on the thread that loads the images.
+std::atomic<int> alerts_reported{0};
+
+void report_alert(const char* title, const char* text, alert_type) {
+    alerts_reported.fetch_add(1, std::memory_order_relaxed);
+    std::fprintf(stderr, "vutool: %s: %s\n", title, text);
+}
+
+}  // namespace
+
+std::unique_ptr<HeadlessMeter> HeadlessMeter::Build(const SettingsRecord& settings,
+                                                    std::string* error) {
+    // The platform reads the driver's name when it starts, below.
+    setenv("VU_DRIVER", "headless", 1);
+    set_meter_alert_reporter(report_alert);
+    alerts_reported.store(0, std::memory_order_relaxed);
+
+    std::unique_ptr<HeadlessMeter> meter(new HeadlessMeter);
+    // A record with no settings file: nothing is read, nothing can be saved.
+    meter->fPrefs = std::make_unique<VUPrefs>(BEntry());
+    VUPrefs& prefs = *meter->fPrefs;
+    // The window's first image setup is silent about unreadable files by
+    // design, so it gets the built-in images; the user's files are loaded by
+    // the second setup below, which reports every problem.
+    relaxed_store(prefs.default_back, true);
+    relaxed_store(prefs.default_front, true);
+    meter->fWindow = new VUMeter(BPoint(0, 0), nullptr, &prefs);
+    VUView* view = meter->View();
+    if (!view || !view->offscreen) {
+        *error = "the meter could not build its window";
+        return nullptr;
+    }
+
+    relaxed_store(prefs.rise_rate, settings.rise_rate);
+    relaxed_store(prefs.fall_rate, settings.fall_rate);
+    relaxed_store(prefs.redraw_interval, settings.redraw_interval);
+    relaxed_store(prefs.damping, settings.damping);
+    relaxed_store(prefs.gain, settings.gain);
+    relaxed_store(prefs.lock_rates, settings.lock_rates);
+    // An image that is not the built-in one but names no file is no image.
+    const bool user_back = !settings.default_back && !settings.back_path.empty();
+    const bool user_front = !settings.default_front && !settings.front_path.empty();
+    relaxed_store(prefs.default_back, !user_back);
+    relaxed_store(prefs.default_front, !user_front);
+    if (user_back) {
+        prefs.SetBackBitmapName(settings.back_path.c_str());
+    }
+    if (user_front) {
+        prefs.SetFrontBitmapName(settings.front_path.c_str());
+    }
+    relaxed_store(prefs.white_transparent, settings.white_transparent);
+    relaxed_store(prefs.needle_red, settings.needle_red);
+    relaxed_store(prefs.needle_green, settings.needle_green);
+    relaxed_store(prefs.needle_blue, settings.needle_blue);
+    // Both images, as a reload from the preferences window would: the
+    // built-in cover is thereby always used with white as transparent.
+    view->SetUpBitmaps(true, true);
+    return meter;
+}
+
+HeadlessMeter::~HeadlessMeter() {
+    if (fWindow) {
+        fWindow->Quit();  // never run: deleted at once, with its view and images
+    }
+}
+
+VUView* HeadlessMeter::View() const {
+    return fWindow ? fWindow->meter_view : nullptr;
+}
+
+int HeadlessMeter::AlertsReported() const {
+    return alerts_reported.load(std::memory_order_relaxed);
+}
+
+bool HeadlessMeter::Compose(float left, float right) {
+    VUView* view = View();
+    relaxed_store(view->left_pos, left);
+    relaxed_store(view->right_pos, right);
+    const int64 before = view->frames_shown.load();
+    view->DrawVU();
+    return view->frames_shown.load() != before;
+}
+
+const BBitmap& HeadlessMeter::Frame() const {
+    return *View()->offscreen;
+}

@@ -1,0 +1,33 @@
+// The meter's settings as `needles` and `render` take them: a settings file
+// read with the meter's own reader (or the defaults), then the flags over it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/OptionParser.h"
+#include "prefs/SettingsCodec.h"
+#include "tools/vutool/Arguments.h"
+
+// --settings FILE, --rise R, --fall R, --damping N, --gain G, --redraw N.
+struct MeterSettingsOptions {
+    std::string settings_path;  // empty: the defaults
+    std::optional<double> rise_rate;
+    std::optional<double> fall_rate;
+    std::optional<long> damping;
+    std::optional<double> gain;
+    std::optional<long> redraw_interval;
+};
+void add_meter_settings_options(cmdline::OptionParser& parser, MeterSettingsOptions* options);
+
+// The settings: the file's fields (after the reader's range checks) or the
+// defaults, with every flag given laid over them. False and a message when
+// the file cannot be read or is not a settings file; a file that ends inside
+// the record loads what it holds and says so in `warning`.
+bool resolve_meter_settings(const MeterSettingsOptions& options, SettingsRecord* settings,
+                            std::string* error, std::string* warning);
+
+// The look given on the command line, laid over `settings`: each image
+// given replaces the record's, --no-white-transparent and --needle replace
+// theirs.
+void apply_skin_options(const SkinOptions& skin, SettingsRecord* settings);

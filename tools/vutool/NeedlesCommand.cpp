@@ -1,0 +1,89 @@
+// vutool needles [options] FILE: the needles' path while the meter plays a
+// file on the simulated clock, one `t kind left right drawn` line a step.
+//
+// t is in microseconds from the start of the file; kind is `b` for a block
+// or `p` for a pulse that ran a ballistics step (the needles falling while
+// no block comes); left and right are the needle positions after the step
+// (%.9g); drawn is 1 where the step drew a frame. Pulses that only counted
+// blocks print nothing.
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audio/FileSource.h"
+#include "tools/vutool/Commands.h"
+#include "tools/vutool/HeadlessMeter.h"
+#include "tools/vutool/MeterOptions.h"
+#include "tools/vutool/MeterSimulation.h"
+
+int needles_command(const std::vector<std::string>& args) {
+    MeterSettingsOptions options;
+    std::vector<std::string> files;
+    cmdline::OptionParser parser("vutool needles");
+    parser
+        .Synopsis(
+            "[--settings FILE] [--rise R] [--fall R] [--damping N] [--gain G]\n"
+            "[--redraw N] FILE")
+        .Description(
+            "Plays an audio file through the meter on a simulated clock and prints one line\n"
+            "a step: t kind left right drawn. t is in microseconds from the start; kind is b\n"
+            "for a block of 1024 frames or p for a pulse that moved the falling needles;\n"
+            "left and right are the needle positions after the step, 0 to 1; drawn is 1\n"
+            "where the step drew a frame. Block k comes at floor(k * 1024 * 1000000 / rate),\n"
+            "the window's pulse every 33333 microseconds, a block first when both fall on\n"
+            "the same microsecond; after the last block the pulses go on until both needles\n"
+            "are at rest.");
+    add_meter_settings_options(parser, &options);
+    parser.Operands("file", 1, 1, &files);
+    if (const std::optional<int> status = parser.Handle(args)) {
+        return *status;
+    }
+    const std::string& path = files.front();
+
+    SettingsRecord settings;
+    std::string error, warning;
+    if (!resolve_meter_settings(options, &settings, &error, &warning)) {
+        std::fprintf(stderr, "vutool: %s\n", error.c_str());
+        return cmdline::kExitFailure;
+    }
+    if (!warning.empty()) {
+        std::fprintf(stderr, "vutool: %s\n", warning.c_str());
+    }
+    // The needles do not depend on the look: the built-in images spare the
+    // user messages about images of a settings file.
+    settings.default_back = settings.default_front = true;
+
+    std::unique_ptr<vuplay::FileSource> source = vuplay::FileSource::Open(path, &error);
+    if (!source) {
+        std::fprintf(stderr, "vutool: %s\n", error.c_str());
+        return cmdline::kExitFailure;
+    }
+    std::unique_ptr<HeadlessMeter> meter = HeadlessMeter::Build(settings, &error);
+    if (!meter) {
+        std::fprintf(stderr, "vutool: %s\n", error.c_str());
+        return cmdline::kExitFailure;
+    }
+    MeterSimulation simulation(*meter, *source);
+    if (simulation.Empty()) {
+        std::fprintf(stderr, "vutool: %s holds no audio\n", path.c_str());
+        return cmdline::kExitFailure;
+    }
+    while (!simulation.Done()) {
+        const MeterStep step = simulation.Step();
+        if (step.kind == MeterStep::Kind::kCountPulse) {
+            continue;
+        }
+        std::printf("%" PRId64 " %c %.9g %.9g %d\n", step.time,
+                    step.kind == MeterStep::Kind::kBlock ? 'b' : 'p', double(step.left),
+                    double(step.right), step.drawn ? 1 : 0);
+    }
+    std::fflush(stdout);
+    if (const std::string problem = source->Problem(); !problem.empty()) {
+        std::fprintf(stderr, "vutool: %s\n", problem.c_str());
+        return cmdline::kExitFailure;
+    }
+    return cmdline::kExitOk;
+}

@@ -1,0 +1,42 @@
+// Rendering a video of the meter playing a file: the simulated clock drives
+// the meter, every 1/fps seconds the meter's renderer composes the needles
+// as they stand after the last step at or before that time, and the frames
+// and the file's sound go to the video writer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "prefs/SettingsCodec.h"
+#include "tools/vutool/VideoFormat.h"
+
+struct RenderJob {
+    std::string input;
+    std::string output;
+    VideoFormat format = VideoFormat::kMp4;
+    SettingsRecord settings;
+    int fps = 30;
+    bool audio = true;
+    int threads = 0;  // the picture encoder's; 0: its own choice
+    // Told now and then how far the render is: the share of the file's
+    // frames that have reached the meter, 0 to 1, or -1 when the file does
+    // not say how long it is.
+    std::function<void(double done)> progress;
+    // Set from elsewhere (a signal handler) to stop; the render then fails
+    // and removes what it wrote.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+struct RenderReport {
+    int64_t frames = 0;
+    double video_seconds = 0;
+    double audio_seconds = 0;
+    int alerts = 0;       // images the meter could not use (reported on stderr)
+    std::string problem;  // the file ended early: what was read is in the video
+};
+
+// True when the video was written; else false and a message, and nothing
+// of the output is left.
+bool render_video(const RenderJob& job, RenderReport* report, std::string* error);

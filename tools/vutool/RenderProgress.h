@@ -1,0 +1,31 @@
+// How far a render is, for a user at a terminal: one line on stderr,
+// redrawn in place at most ten times a second, with the percentage, a bar,
+// the time elapsed and an estimate of the time left.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+class RenderProgress {
+public:
+    explicit RenderProgress(FILE* out);
+
+    // `done` from 0 to 1, or -1 when the length is not known.
+    void Update(double done);
+    // Draws the line complete and ends it.
+    void Finish();
+    // Seconds since the render began, by the wall clock.
+    double Elapsed() const;
+
+private:
+    void Draw(double done);
+
+    FILE* fOut;
+    std::chrono::steady_clock::time_point fStart;
+    std::chrono::steady_clock::time_point fLastDrawn;
+    bool fDrawn = false;
+};
+
+// "m:ss" (or "h:mm:ss") for a number of seconds.
+std::string clock_text(double seconds);

@@ -1,0 +1,83 @@
+#include "tools/vutool/VideoFormat.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string lower_extension(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return std::string();
+    }
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
+// One %d, with an optional width (%05d), and no other % but %% for a
+// percent sign: the patterns FFmpeg's image2 muxer numbers.
+bool is_frame_pattern(const std::string& path) {
+    int numbers = 0;
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '%') {
+            continue;
+        }
+        size_t j = i + 1;
+        if (j < path.size() && path[j] == '%') {
+            i = j;
+            continue;
+        }
+        while (j < path.size() && std::isdigit(static_cast<unsigned char>(path[j]))) {
+            ++j;
+        }
+        if (j == path.size() || path[j] != 'd') {
+            return false;
+        }
+        ++numbers;
+        i = j;
+    }
+    return numbers == 1;
+}
+
+}  // namespace
+
+bool video_format_of(const std::string& out, VideoFormat* format, std::string* error) {
+    const std::string extension = lower_extension(out);
+    if (out.find('%') != std::string::npos) {
+        if (extension != ".png" || !is_frame_pattern(out)) {
+            *error =
+                "a sequence of frames is named by one %d and .png, as in frames/%05d.png, not '" +
+                out + "'";
+            return false;
+        }
+        *format = VideoFormat::kPngSequence;
+        return true;
+    }
+    struct Known {
+        const char* extension;
+        VideoFormat format;
+    };
+    static constexpr Known kKnown[] = {
+        {".mp4", VideoFormat::kMp4},
+        {".webm", VideoFormat::kWebm},
+        {".mkv", VideoFormat::kMkv},
+        {".gif", VideoFormat::kGif},
+    };
+    for (const Known& known : kKnown) {
+        if (extension == known.extension) {
+            *format = known.format;
+            return true;
+        }
+    }
+    *error = "cannot tell the format of '" + out +
+             "': name it .mp4, .webm, .mkv or .gif, or frames/%05d.png for PNG files";
+    return false;
+}
+
+bool video_format_has_audio(VideoFormat format) {
+    return format == VideoFormat::kMp4 || format == VideoFormat::kWebm ||
+           format == VideoFormat::kMkv;
+}

@@ -1,0 +1,20 @@
+// The kinds of video `vutool render` writes, told apart by the output's
+// name: its extension, or a %d pattern for a sequence of PNG files.
+#pragma once
+
+#include <string>
+
+enum class VideoFormat {
+    kMp4,          // H.264 (yuv420p), AAC
+    kWebm,         // VP9 (yuv420p), Opus at 48 kHz
+    kMkv,          // H.264 (yuv420p), FLAC
+    kGif,          // animated, with a palette made for the meter; no sound
+    kPngSequence,  // one RGB PNG a frame; no sound
+};
+
+// The format `out` names, or false and a message for a name that names
+// none (another extension, a pattern that is not one %d before .png).
+bool video_format_of(const std::string& out, VideoFormat* format, std::string* error);
+
+// Whether the format carries sound at all.
+bool video_format_has_audio(VideoFormat format);

@@ -1,0 +1,62 @@
+// Where `vutool render` puts its frames and sound: a video file written by
+// FFmpeg's libraries.
+//
+// The writer lives in a module of its own, vutool_video.so, loaded when the
+// first video is opened: FFmpeg's libraries and the codecs they bring are a
+// hundred shared libraries, and every other vutool command starts without
+// them. The module is looked for beside the executable, then in
+// ../lib/vu-meter/ from there.
+//
+// Nothing half-written is left behind: a single file is written under a
+// hidden temporary name beside the output and renamed over it once it is
+// complete; a sequence of PNG files writes each file whole (under a
+// temporary name, then renamed) and removes them all again when the video
+// cannot be finished. A sink destroyed before Finish succeeded removes what
+// it wrote.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/vutool/VideoFormat.h"
+
+struct VideoSettings {
+    VideoFormat format = VideoFormat::kMp4;
+    int width = 0;  // even for H.264 and VP9
+    int height = 0;
+    int fps = 30;
+    int audio_rate = 0;  // frames a second of the sound; 0: no sound
+    int threads = 0;     // the picture encoder's threads; 0: its own choice
+};
+
+class VideoSink {
+public:
+    virtual ~VideoSink() = default;
+
+    // A GIF learns its colours from sample frames, given before the first
+    // AddFrame; other formats need none.
+    virtual bool NeedsSamples() const = 0;
+    virtual bool Sample(const uint8_t* pixels, int bytes_per_row, std::string* error) = 0;
+
+    // The next picture: rows of B, G, R, A pixels of the settings' size.
+    virtual bool AddFrame(const uint8_t* pixels, int bytes_per_row, std::string* error) = 0;
+    // The sound that follows what was added before: interleaved 16-bit
+    // stereo. Ignored without a sound track.
+    virtual bool AddAudio(const int16_t* samples, int frames, std::string* error) = 0;
+    // Ends both tracks, completes the file and puts it in place.
+    virtual bool Finish(std::string* error) = 0;
+
+    virtual int64_t FramesAdded() const = 0;
+};
+
+// Opens `out` for writing a video. Null and a message when the module
+// cannot be loaded, `out` cannot be written or an encoder cannot be set up.
+std::unique_ptr<VideoSink> open_video(const std::string& out, const VideoSettings& settings,
+                                      std::string* error);
+
+// The module's one entry point, for open_video.
+using OpenVideoFunction = VideoSink* (*)(const std::string& out, const VideoSettings& settings,
+                                         std::string* error);
+constexpr const char* OPEN_VIDEO_SYMBOL = "vutool_open_video";
+constexpr const char* VIDEO_MODULE_NAME = "vutool_video.so";

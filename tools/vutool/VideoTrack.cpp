@@ -1,0 +1,194 @@
+#include "tools/vutool/VideoTrack.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+
+#include "tools/vutool/GifPalette.h"
+
+namespace {
+
+struct VideoEncoder {
+    const char* name;
+    AVPixelFormat pixels;
+    // Encoder options: name, value, ...; null ends them.
+    const char* const* options;
+};
+
+// x264 at high quality (the needles are thin lines, and a 300 by 100 frame
+// costs few bits whatever the quality) and at a speed that renders a song
+// many times faster than it plays.
+constexpr const char* kH264Options[] = {"preset", "superfast", "crf", "18", nullptr};
+// Constant quality (it needs a bit rate of 0) at libvpx's speed for
+// good-quality files.
+constexpr const char* kVp9Options[] = {"crf",      "24", "b",      "0", "deadline", "good",
+                                       "cpu-used", "4",  "row-mt", "1", nullptr};
+constexpr const char* kNoOptions[] = {nullptr};
+
+VideoEncoder video_encoder(VideoFormat format) {
+    switch (format) {
+        case VideoFormat::kWebm:
+            return {"libvpx-vp9", AV_PIX_FMT_YUV420P, kVp9Options};
+        case VideoFormat::kGif:
+            return {"gif", AV_PIX_FMT_PAL8, kNoOptions};
+        case VideoFormat::kPngSequence:
+            return {"png", AV_PIX_FMT_RGB24, kNoOptions};
+        default:
+            return {"libx264", AV_PIX_FMT_YUV420P, kH264Options};
+    }
+}
+
+FramePtr new_picture(AVPixelFormat format, int width, int height) {
+    FramePtr frame(av_frame_alloc());
+    if (!frame) {
+        return nullptr;
+    }
+    frame->format = format;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) {
+        return nullptr;
+    }
+    return frame;
+}
+
+}  // namespace
+
+std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container, VideoFormat format,
+                                               int width, int height, int fps, int threads,
+                                               std::string* error) {
+    std::unique_ptr<VideoTrack> track(new VideoTrack);
+    const VideoEncoder choice = video_encoder(format);
+    const AVCodec* encoder = avcodec_find_encoder_by_name(choice.name);
+    if (!track->fEncoded.Create(container, encoder, error)) {
+        *error = std::string("cannot encode pictures with ") + choice.name + ": " + *error;
+        return nullptr;
+    }
+    AVCodecContext* codec = track->fEncoded.codec.get();
+    codec->width = width;
+    codec->height = height;
+    codec->pix_fmt = choice.pixels;
+    codec->time_base = AVRational{1, fps};
+    codec->framerate = AVRational{fps, 1};
+    codec->sample_aspect_ratio = AVRational{1, 1};
+    codec->thread_count = threads;
+    if (choice.pixels == AV_PIX_FMT_YUV420P) {
+        // Limited-range BT.709, as players expect and as the converter below
+        // makes it.
+        codec->color_range = AVCOL_RANGE_MPEG;
+        codec->colorspace = AVCOL_SPC_BT709;
+        codec->color_primaries = AVCOL_PRI_BT709;
+        codec->color_trc = AVCOL_TRC_BT709;
+    }
+    AVDictionary* options = nullptr;
+    for (const char* const* option = choice.options; *option; option += 2) {
+        av_dict_set(&options, option[0], option[1], 0);
+    }
+    const bool opened = track->fEncoded.Open(&options, error);
+    av_dict_free(&options);
+    if (!opened) {
+        return nullptr;
+    }
+    track->fEncoded.stream->avg_frame_rate = codec->framerate;
+
+    if (format == VideoFormat::kGif) {
+        // Filled by the palette's filters with frames of their own.
+        track->fFrame.reset(av_frame_alloc());
+        track->fOpaque = new_picture(AV_PIX_FMT_BGRA, width, height);
+        track->fPalette = GifPalette::Create(width, height, fps, error);
+        if (!track->fPalette) {
+            return nullptr;
+        }
+    } else {
+        track->fFrame = new_picture(choice.pixels, width, height);
+        // Bilinear: 4:2:0 chroma is the mean of its four pixels, not one of
+        // them. Same-size RGB to RGB is a plain copy of the bytes.
+        track->fScaler = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height,
+                                        choice.pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (track->fScaler && choice.pixels == AV_PIX_FMT_YUV420P) {
+            sws_setColorspaceDetails(track->fScaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
+                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+        }
+    }
+    if (!track->fFrame || (format == VideoFormat::kGif ? !track->fOpaque : !track->fScaler)) {
+        *error = "out of memory";
+        return nullptr;
+    }
+    return track;
+}
+
+VideoTrack::~VideoTrack() {
+    sws_freeContext(fScaler);
+}
+
+bool VideoTrack::FillOpaque(const uint8_t* pixels, int bytes_per_row, std::string* error) {
+    AVFrame* frame = fOpaque.get();
+    if (av_frame_make_writable(frame) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    // The meter leaves the alpha bytes as they come; the palette would take
+    // a low one for transparency.
+    for (int y = 0; y < frame->height; ++y) {
+        uint8_t* row = frame->data[0] + ptrdiff_t(y) * frame->linesize[0];
+        std::memcpy(row, pixels + ptrdiff_t(y) * bytes_per_row, size_t(frame->width) * 4);
+        for (int x = 0; x < frame->width; ++x) {
+            row[x * 4 + 3] = 0xff;
+        }
+    }
+    return true;
+}
+
+bool VideoTrack::Sample(const uint8_t* pixels, int bytes_per_row, std::string* error) {
+    return FillOpaque(pixels, bytes_per_row, error) && fPalette->Learn(fOpaque.get(), error);
+}
+
+bool VideoTrack::Add(const uint8_t* pixels, int bytes_per_row, std::string* error) {
+    if (fPalette) {
+        if (!fPaletteSettled) {
+            if (!fPalette->Settle(error)) {
+                return false;
+            }
+            fPaletteSettled = true;
+        }
+        if (!FillOpaque(pixels, bytes_per_row, error)) {
+            return false;
+        }
+        fOpaque->pts = fNextPts++;
+        return fPalette->Map(fOpaque.get(), error) && SendMapped(error);
+    }
+    AVFrame* frame = fFrame.get();
+    // The encoder may still hold the previous frame.
+    if (av_frame_make_writable(frame) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    const uint8_t* const source[] = {pixels};
+    const int source_stride[] = {bytes_per_row};
+    sws_scale(fScaler, source, source_stride, 0, frame->height, frame->data, frame->linesize);
+    frame->pts = fNextPts++;
+    return fEncoded.Send(frame, error);
+}
+
+bool VideoTrack::SendMapped(std::string* error) {
+    bool ended = false;
+    while (fPalette->Take(fFrame.get(), &ended, error)) {
+        const bool sent = fEncoded.Send(fFrame.get(), error);
+        av_frame_unref(fFrame.get());
+        if (!sent) {
+            return false;
+        }
+    }
+    return error->empty();
+}
+
+bool VideoTrack::Finish(std::string* error) {
+    if (fPalette && fPaletteSettled && (!fPalette->Map(nullptr, error) || !SendMapped(error))) {
+        return false;
+    }
+    return fEncoded.Send(nullptr, error);
+}
