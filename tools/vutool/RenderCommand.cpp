@@ -54,11 +54,7 @@ int render_command(const std::vector<std::string>& args) {
     bool no_audio = false;
     std::vector<std::string> files;
     cmdline::OptionParser parser("vutool render");
-    parser
-        .Synopsis(
-            "[--settings FILE] [--rise R] [--fall R] [--damping N] [--gain G]\n"
-            "[--redraw N] [--background IMG] [--foreground IMG] [--no-white-transparent]\n"
-            "[--needle R,G,B] [--fps F] [--no-audio] FILE -o OUT")
+    parser.Synopsis("[options] FILE -o OUT")
         .Description(
             "Makes a video of the meter playing an audio file: the needles move on the\n"
             "simulated clock of 'vutool needles', and the frame at i/F seconds is the one\n"

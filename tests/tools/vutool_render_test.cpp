@@ -1,0 +1,268 @@
+// vutool render, run as a user runs it, and its videos read back with
+// FFmpeg's libraries as a player reads them: each frame is the meter's frame
+// for the needles `vutool needles` prints for that time, the streams and the
+// frame count are those of the song, the sound is in step with the pictures,
+// and a render that cannot be done says why and leaves nothing behind.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "tests/tools/MediaFile.h"
+#include "tests/tools/ToolRun.h"
+#include "tests/tools/WavFile.h"
+
+namespace {
+
+// An 8-bit RGB picture; empty when the file is not one.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Picture read_png(const std::string& path) {
+    Picture picture;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded) {
+        return picture;
+    }
+    if (loaded->format->format == SDL_PIXELFORMAT_RGB24) {
+        picture.width = loaded->w;
+        picture.height = loaded->h;
+        const auto* bits = static_cast<const uint8_t*>(loaded->pixels);
+        for (int y = 0; y < loaded->h; ++y) {
+            picture.rgb.insert(picture.rgb.end(), bits + y * loaded->pitch,
+                               bits + y * loaded->pitch + 3 * loaded->w);
+        }
+    }
+    SDL_FreeSurface(loaded);
+    return picture;
+}
+
+struct Needles {
+    long long t;
+    std::string left, right;  // as printed: %.9g reads back as the same float
+};
+
+std::vector<Needles> parse_needles(const std::string& out) {
+    std::vector<Needles> steps;
+    std::istringstream in(out);
+    Needles step;
+    std::string kind, drawn;
+    while (in >> step.t >> kind >> step.left >> step.right >> drawn) {
+        steps.push_back(step);
+    }
+    return steps;
+}
+
+std::set<std::string> files_in(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        names.insert(std::filesystem::relative(entry.path(), dir).string());
+    }
+    return names;
+}
+
+// 25600 Hz: a block every 40000 us, so at 25 fps every frame up to the
+// last block falls on the microsecond of a block, which it must show. Left
+// loud, right quiet: with --damping 1 the levels are steady at once, and at
+// --rise 1.5 the right needle reaches its level at the last block.
+constexpr int kRate = 25600;
+constexpr int kFrames = 5 * 1024;
+constexpr const char* kMotion = "--damping 1 --rise 1.5";
+
+class VutoolRender : public testing::Test {
+protected:
+    void SetUp() override {
+        write_wav(dir / "tone.wav", kRate, kFrames, [](int frame, int channel) {
+            return channel == 0 ? square(frame, 16384) : square(frame, 1000);
+        });
+    }
+    ToolResult Run(const std::string& args) { return run_vutool(dir.path(), args); }
+
+    TempDir dir;
+};
+
+TEST_F(VutoolRender, EachFrameIsTheMetersFrameForTheNeedlesAtItsTime) {
+    std::filesystem::create_directory(dir / "frames");
+    const std::string motion = kMotion;
+    const ToolResult rendered =
+        Run("render " + motion + " --needle 200,40,0 --fps 25 tone.wav -o 'frames/%02d.png'");
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const ToolResult needles = Run("needles " + motion + " tone.wav");
+    ASSERT_EQ(needles.status, 0) << needles.err;
+    const std::vector<Needles> steps = parse_needles(needles.out);
+    ASSERT_FALSE(steps.empty());
+
+    // The last frame is the first at or after the needles' last step: 17
+    // frames at 25 fps for a last step at 633327 us. Nothing else is left.
+    ASSERT_EQ(steps.back().t, 633327);
+    std::set<std::string> expected_files = {"tone.wav", "frames"};
+    for (int i = 0; i <= 16; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%02d.png", i);
+        expected_files.insert(name);
+    }
+    EXPECT_EQ(files_in(dir.path()), expected_files);
+
+    // Frames 0, 2 and 4 come with blocks 0, 2 and 4; frame 6 after the first
+    // fall at 233331 us; frame 16 at rest.
+    for (int frame : {0, 2, 4, 6, 16}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const Needles* last = nullptr;
+        for (const Needles& step : steps) {
+            if (step.t * 25 <= frame * 1000000LL) {
+                last = &step;
+            }
+        }
+        ASSERT_NE(last, nullptr);
+        const ToolResult composed = Run("frame --left " + last->left + " --right " + last->right +
+                                        " --needle 200,40,0 -o expected.png");
+        ASSERT_EQ(composed.status, 0) << composed.err;
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%02d.png", frame);
+        const Picture picture = read_png(dir / name);
+        const Picture expected = read_png(dir / "expected.png");
+        ASSERT_EQ(picture.width, 300);
+        ASSERT_EQ(picture.height, 100);
+        EXPECT_TRUE(picture.rgb == expected.rgb)
+            << "needles at " << last->left << ", " << last->right;
+    }
+}
+
+TEST_F(VutoolRender, VideosHoldTheSongsStreamsFramesAndSoundInStep) {
+    // One second at 44.1 kHz, silent but for a click at 0.5 s: its loudest
+    // sample must play 0.5 s after the first frame whatever the format.
+    write_wav(dir / "click.wav", 44100, 44100,
+              [](int frame, int) { return frame == 22050 ? int16_t(30000) : int16_t(0); });
+    const ToolResult needles = Run("needles click.wav");
+    ASSERT_EQ(needles.status, 0) << needles.err;
+    const long long last_step = parse_needles(needles.out).back().t;
+    // The last frame is the first at or after both the sound's end and the
+    // last step; at 30 fps.
+    const long long end = std::max(last_step, 1000000LL);
+    const long long expected_frames = (end * 30 + 999999) / 1000000 + 1;
+
+    struct Case {
+        const char* out;
+        const char* flags;
+        const char* video;
+        const char* pixels;
+        const char* audio;  // empty: no sound track
+        int audio_rate;
+    };
+    const Case cases[] = {
+        {"song.mp4", "", "h264", "yuv420p", "aac", 44100},
+        {"song.webm", "", "vp9", "yuv420p", "opus", 48000},
+        {"song.mkv", "", "h264", "yuv420p", "flac", 44100},
+        {"silent.mp4", "--no-audio", "h264", "yuv420p", "", 0},
+        {"song.gif", "", "gif", "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        const ToolResult result = Run(std::string("render ") + c.flags + " click.wav -o " + c.out);
+        ASSERT_EQ(result.status, 0) << result.err;
+        // Without a terminal, one line at the end.
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+
+        const MediaFacts facts = probe_media(dir / c.out);
+        ASSERT_EQ(facts.error, "");
+        const bool sound = *c.audio != '\0';
+        ASSERT_EQ(facts.streams.size(), sound ? 2u : 1u);
+        const StreamFacts& video = facts.streams[0];
+        EXPECT_EQ(video.codec, c.video);
+        EXPECT_EQ(video.width, 300);
+        EXPECT_EQ(video.height, 100);
+        if (*c.pixels) {
+            EXPECT_EQ(video.pixels, c.pixels);
+        }
+        EXPECT_EQ(video.packets, expected_frames);
+        EXPECT_NEAR(video.start, 0, 1e-9);
+        if (std::string(c.video) != "gif") {  // GIF delays are in hundredths
+            EXPECT_NEAR(video.duration, double(expected_frames) / 30, 1e-3);
+        }
+        if (!sound) {
+            continue;
+        }
+        const StreamFacts& audio = facts.streams[1];
+        EXPECT_EQ(audio.codec, c.audio);
+        EXPECT_EQ(audio.channels, 2);
+        EXPECT_EQ(audio.sample_rate, c.audio_rate);
+        int rate = 0;
+        const double click = loudest_sample_time(dir / c.out, &rate);
+        EXPECT_EQ(rate, c.audio_rate);
+        EXPECT_NEAR(click, 0.5, 1.0 / c.audio_rate) << "the click is out of step";
+    }
+}
+
+TEST_F(VutoolRender, GifFramesLookLikeTheMetersFrames) {
+    const std::string motion = kMotion;
+    ASSERT_EQ(Run("render " + motion + " tone.wav -o song.gif").status, 0);
+    std::filesystem::create_directory(dir / "png");
+    ASSERT_EQ(Run("render " + motion + " tone.wav -o 'png/%d.png'").status, 0);
+    for (int frame : {3, 9}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        int width = 0, height = 0;
+        const std::vector<uint8_t> gif = decode_picture(dir / "song.gif", frame, &width, &height);
+        const Picture png = read_png(dir / ("png/" + std::to_string(frame) + ".png"));
+        ASSERT_EQ(gif.size(), png.rgb.size());
+        // 255 colours for the meter's few hundred: every pixel close, most
+        // of them exact.
+        int worst = 0;
+        size_t exact = 0;
+        for (size_t i = 0; i < gif.size(); ++i) {
+            const int difference = std::abs(int(gif[i]) - int(png.rgb[i]));
+            worst = std::max(worst, difference);
+            exact += difference == 0;
+        }
+        EXPECT_LE(worst, 24);
+        EXPECT_GT(double(exact) / double(gif.size()), 0.5);
+    }
+}
+
+TEST_F(VutoolRender, ARenderItCannotDoSaysWhyAndLeavesNothing) {
+    dir.Write("notes.txt", {'h', 'i', '\n'});
+    write_wav(dir / "empty.wav", 44100, 0, [](int, int) { return int16_t(0); });
+    std::filesystem::create_directory(dir / "taken.mp4");
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"tone.wav -o out.avi", 2, "cannot tell the format of 'out.avi'"},
+        {"tone.wav -o 'frames/%d.jpg'", 2, "one %d and .png"},
+        {"tone.wav -o 'frames/%d%d.png'", 2, "one %d and .png"},
+        {"tone.wav", 2, "-o"},
+        {"--fps 0 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
+        {"--fps 121 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
+        {"--fps 29.97 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
+        {"notes.txt -o out.mp4", 1, "notes.txt: cannot read as audio"},
+        {"empty.wav -o out.mp4", 1, "empty.wav holds no audio"},
+        {"missing.wav -o out.mp4", 1, "missing.wav"},
+        {"tone.wav -o nowhere/out.mp4", 1, "cannot write nowhere/out.mp4"},
+        {"tone.wav -o notes.txt/out.mp4", 1, "cannot write notes.txt/out.mp4"},
+        {"tone.wav -o taken.mp4", 1, "taken.mp4: it is a directory"},
+        {"tone.wav -o 'nowhere/%d.png'", 1, "cannot write into nowhere"},
+    };
+    const std::set<std::string> before = files_in(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ToolResult result = Run(std::string("render ") + c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(files_in(dir.path()), before);
+    }
+}
+
+}  // namespace
