@@ -65,6 +65,33 @@ std::vector<Needles> parse_needles(const std::string& out) {
     return steps;
 }
 
+// How far a decoded picture is from the meter's frame, on average over all
+// bytes and over the bytes of the strongly red pixels (the dial's red arc),
+// where a wrong colour matrix shows.
+struct PictureError {
+    double all = 0;
+    double red = 0;
+};
+
+PictureError picture_error(const std::vector<uint8_t>& decoded, const Picture& frame) {
+    PictureError error;
+    double red_bytes = 0;
+    for (size_t i = 0; i + 2 < frame.rgb.size() && i + 2 < decoded.size(); i += 3) {
+        double pixel = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            pixel += std::abs(int(decoded[i + c]) - int(frame.rgb[i + c]));
+        }
+        error.all += pixel;
+        if (int(frame.rgb[i]) - int(frame.rgb[i + 1]) > 120) {
+            error.red += pixel;
+            red_bytes += 3;
+        }
+    }
+    error.all /= double(frame.rgb.size());
+    error.red = red_bytes > 0 ? error.red / red_bytes : 0;
+    return error;
+}
+
 std::set<std::string> files_in(const std::string& dir) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
@@ -152,6 +179,9 @@ TEST_F(VutoolRender, VideosHoldTheSongsStreamsFramesAndSoundInStep) {
     // last step; at 30 fps.
     const long long end = std::max(last_step, 1000000LL);
     const long long expected_frames = (end * 30 + 999999) / 1000000 + 1;
+    // The first block is silent: the first frame shows the needles at rest.
+    ASSERT_EQ(Run("frame --left 0 --right 0 -o rest.png").status, 0);
+    const Picture rest = read_png(dir / "rest.png");
 
     struct Case {
         const char* out;
@@ -191,6 +221,11 @@ TEST_F(VutoolRender, VideosHoldTheSongsStreamsFramesAndSoundInStep) {
         if (std::string(c.video) != "gif") {  // GIF delays are in hundredths
             EXPECT_NEAR(video.duration, double(expected_frames) / 30, 1e-3);
         }
+        int width = 0, height = 0;
+        const PictureError error =
+            picture_error(decode_picture(dir / c.out, 0, &width, &height), rest);
+        EXPECT_LT(error.all, 3.0) << "the pictures are not the meter's";
+        EXPECT_LT(error.red, 11.0) << "the colours are off";
         if (!sound) {
             continue;
         }

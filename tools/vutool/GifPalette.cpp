@@ -53,6 +53,7 @@ std::unique_ptr<GifPalette> GifPalette::Create(int width, int height, int fps, s
         *error = "out of memory";
         return nullptr;
     }
+    palette->fLearning->nb_threads = 1;
     AVFilterGraph* graph = palette->fLearning;
     palette->fLearnSource =
         add_filter(graph, "buffer", "frames", source_args(width, height, fps), error);
@@ -103,6 +104,7 @@ bool GifPalette::Settle(std::string* error) {
         *error = "out of memory";
         return false;
     }
+    fMapping->nb_threads = 1;  // a 300 by 100 frame is no work to share
     fMapSource =
         add_filter(fMapping, "buffer", "frames", source_args(fWidth, fHeight, fFps), error);
     AVFilterContext* palette =

@@ -75,12 +75,19 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container, Video
     codec->time_base = AVRational{1, fps};
     codec->framerate = AVRational{fps, 1};
     codec->sample_aspect_ratio = AVRational{1, 1};
-    codec->thread_count = threads;
+    // x264 and libvpx run threads of their own. The PNG encoder would take
+    // libavcodec's frame threads, whose hand-overs of reference-counted
+    // buffers inside FFmpeg ThreadSanitizer cannot follow; a 300 by 100
+    // PNG needs no help.
+    const bool own_threads = format != VideoFormat::kPngSequence && format != VideoFormat::kGif;
+    codec->thread_count = own_threads ? threads : 1;
     if (choice.pixels == AV_PIX_FMT_YUV420P) {
-        // Limited-range BT.709, as players expect and as the converter below
-        // makes it.
+        // Limited range with the BT.601 matrix, as the converter below makes
+        // it: what players assume for a picture this small when a file does
+        // not say, so that even those that ignore the tags show the colours
+        // right. The primaries are sRGB's, which BT.709's are.
         codec->color_range = AVCOL_RANGE_MPEG;
-        codec->colorspace = AVCOL_SPC_BT709;
+        codec->colorspace = AVCOL_SPC_SMPTE170M;
         codec->color_primaries = AVCOL_PRI_BT709;
         codec->color_trc = AVCOL_TRC_BT709;
     }
@@ -111,7 +118,7 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container, Video
                                         choice.pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (track->fScaler && choice.pixels == AV_PIX_FMT_YUV420P) {
             sws_setColorspaceDetails(track->fScaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                     sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+                                     sws_getCoefficients(SWS_CS_SMPTE170M), 0, 0, 1 << 16, 1 << 16);
         }
     }
     if (!track->fFrame || (format == VideoFormat::kGif ? !track->fOpaque : !track->fScaler)) {
