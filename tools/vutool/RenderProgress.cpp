@@ -56,8 +56,10 @@ void RenderProgress::Draw(double done) {
     const int filled = int(done * kBarWidth);
     const std::string bar =
         std::string(size_t(filled), '#') + std::string(size_t(kBarWidth - filled), '.');
+    // The first blocks say little about the rest: the loading of the
+    // encoders weighs on them.
     std::string left = "--:--";
-    if (done > 0) {
+    if (done >= 0.02) {
         left = clock_text(elapsed * (1.0 - done) / done);
     }
     std::fprintf(fOut, "\rvutool: %3d%% [%s] %s elapsed, %s left\033[K", int(done * 100),
