@@ -7,8 +7,6 @@
 
 namespace vuplay {
 
-namespace {
-
 std::string clock_text(double seconds) {
     const long whole = long(std::floor(seconds < 0 ? 0 : seconds));
     char text[32];
@@ -20,8 +18,6 @@ std::string clock_text(double seconds) {
     }
     return text;
 }
-
-}  // namespace
 
 std::string progress_line(const std::string& name, double elapsedSeconds, double totalSeconds) {
     std::string line = name + "  " + clock_text(elapsedSeconds);

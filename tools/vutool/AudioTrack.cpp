@@ -61,12 +61,11 @@ std::unique_ptr<AudioTrack> AudioTrack::Create(AVFormatContext* container, Video
                                                int rate, std::string* error) {
     std::unique_ptr<AudioTrack> track(new AudioTrack);
     const AudioEncoder choice = audio_encoder(format);
-    const AVCodec* encoder = avcodec_find_encoder_by_name(choice.name);
-    if (!track->fEncoded.Create(container, encoder, error)) {
-        *error = std::string("cannot encode sound with ") + choice.name + ": " + *error;
+    if (!track->fEncoded.Create(container, choice.name, "sound", error)) {
         return nullptr;
     }
     AVCodecContext* codec = track->fEncoded.codec.get();
+    const AVCodec* encoder = codec->codec;
     // Not const: FFmpeg 5.1's resampler takes the layouts by plain pointer.
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     codec->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;

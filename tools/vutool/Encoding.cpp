@@ -10,10 +10,13 @@ std::string av_error_text(int code) {
     return text;
 }
 
-bool EncodedStream::Create(AVFormatContext* format, const AVCodec* encoder, std::string* error) {
+bool EncodedStream::Create(AVFormatContext* format, const char* name, const char* what,
+                           std::string* error) {
     container = format;
+    const AVCodec* encoder = avcodec_find_encoder_by_name(name);
     if (!encoder) {
-        *error = "this FFmpeg has no encoder for it";
+        *error = std::string("cannot encode ") + what + " with " + name +
+                 ": this FFmpeg has no such encoder";
         return false;
     }
     stream = avformat_new_stream(format, nullptr);

@@ -36,9 +36,10 @@ struct EncodedStream {
     // Added to every packet's timestamps, in the encoder's time base.
     int64_t pts_offset = 0;
 
-    // Creates the stream and an encoder context for `codec`, with the
-    // container's wish for global headers. Null codec or stream: an error.
-    bool Create(AVFormatContext* format, const AVCodec* encoder, std::string* error);
+    // Creates the stream and a context for FFmpeg's encoder `name`, with
+    // the container's wish for global headers. `what` the encoder makes
+    // ("pictures", "sound") is for the error message.
+    bool Create(AVFormatContext* format, const char* name, const char* what, std::string* error);
     // Opens the encoder with `options` and copies its parameters to the
     // stream. Options the encoder does not know are an error.
     bool Open(AVDictionary** options, std::string* error);

@@ -1,7 +1,8 @@
 #include "tools/vutool/RenderProgress.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "host/Console.h"
 
 namespace {
 
@@ -9,18 +10,6 @@ constexpr int kBarWidth = 30;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 }  // namespace
-
-std::string clock_text(double seconds) {
-    const long whole = std::lround(std::max(0.0, seconds));
-    char text[32];
-    if (whole >= 3600) {
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60,
-                      whole % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-    }
-    return text;
-}
 
 RenderProgress::RenderProgress(FILE* out)
     : fOut(out), fStart(std::chrono::steady_clock::now()), fLastDrawn(fStart) {}
@@ -48,7 +37,8 @@ void RenderProgress::Draw(double done) {
     fDrawn = true;
     const double elapsed = Elapsed();
     if (done < 0) {
-        std::fprintf(fOut, "\rvutool: rendering, %s elapsed\033[K", clock_text(elapsed).c_str());
+        std::fprintf(fOut, "\rvutool: rendering, %s elapsed\033[K",
+                     vuplay::clock_text(elapsed).c_str());
         std::fflush(fOut);
         return;
     }
@@ -60,9 +50,9 @@ void RenderProgress::Draw(double done) {
     // encoders weighs on them.
     std::string left = "--:--";
     if (done >= 0.02) {
-        left = clock_text(elapsed * (1.0 - done) / done);
+        left = vuplay::clock_text(elapsed * (1.0 - done) / done);
     }
     std::fprintf(fOut, "\rvutool: %3d%% [%s] %s elapsed, %s left\033[K", int(done * 100),
-                 bar.c_str(), clock_text(elapsed).c_str(), left.c_str());
+                 bar.c_str(), vuplay::clock_text(elapsed).c_str(), left.c_str());
     std::fflush(fOut);
 }

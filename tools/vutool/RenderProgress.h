@@ -26,6 +26,3 @@ private:
     std::chrono::steady_clock::time_point fLastDrawn;
     bool fDrawn = false;
 };
-
-// "m:ss" (or "h:mm:ss") for a number of seconds.
-std::string clock_text(double seconds);

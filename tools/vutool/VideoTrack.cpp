@@ -63,9 +63,7 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container, Video
                                                std::string* error) {
     std::unique_ptr<VideoTrack> track(new VideoTrack);
     const VideoEncoder choice = video_encoder(format);
-    const AVCodec* encoder = avcodec_find_encoder_by_name(choice.name);
-    if (!track->fEncoded.Create(container, encoder, error)) {
-        *error = std::string("cannot encode pictures with ") + choice.name + ": " + *error;
+    if (!track->fEncoded.Create(container, choice.name, "pictures", error)) {
         return nullptr;
     }
     AVCodecContext* codec = track->fEncoded.codec.get();
