@@ -282,6 +282,7 @@ TEST_F(VutoolRender, ARenderItCannotDoSaysWhyAndLeavesNothing) {
         {"--fps 0 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
         {"--fps 121 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
         {"--fps 29.97 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
+        {"--fps 60 tone.wav -o out.gif", 2, "a GIF plays at most 50 frames a second"},
         {"notes.txt -o out.mp4", 1, "notes.txt: cannot read as audio"},
         {"empty.wav -o out.mp4", 1, "empty.wav holds no audio"},
         {"missing.wav -o out.mp4", 1, "missing.wav"},

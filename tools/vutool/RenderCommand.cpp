@@ -66,7 +66,7 @@ int render_command(const std::vector<std::string>& args) {
     add_meter_settings_options(parser, &meter_options);
     add_skin_options(parser, &skin);
     parser
-        .Value("--fps", "F", "frames a second, 1 to 120 (default 30)",
+        .Value("--fps", "F", "frames a second, 1 to 120, for a GIF to 50 (default 30)",
                cmdline::integer(kFpsLow, kFpsHigh, &fps, "must be a whole number from 1 to 120"))
         .Switch("--no-audio", "leave the sound out", &no_audio)
         .RequiredValue("-o", "OUT", "the video to write", cmdline::store(&job.output))
@@ -79,6 +79,11 @@ int render_command(const std::vector<std::string>& args) {
     std::string error, warning;
     if (!video_format_of(job.output, &job.format, &error)) {
         return parser.UsageError(error);
+    }
+    if (fps > video_format_max_fps(job.format)) {
+        return parser.UsageError("a GIF plays at most " + std::to_string(GIF_MAX_FPS) +
+                                 " frames a second (its delays are in hundredths), not " +
+                                 std::to_string(fps));
     }
     job.fps = int(fps);
     if (!resolve_meter_settings(meter_options, &job.settings, &error, &warning)) {

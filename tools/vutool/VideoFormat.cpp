@@ -81,3 +81,7 @@ bool video_format_has_audio(VideoFormat format) {
     return format == VideoFormat::kMp4 || format == VideoFormat::kWebm ||
            format == VideoFormat::kMkv;
 }
+
+int video_format_max_fps(VideoFormat format) {
+    return format == VideoFormat::kGif ? GIF_MAX_FPS : 120;
+}

@@ -18,3 +18,9 @@ bool video_format_of(const std::string& out, VideoFormat* format, std::string* e
 
 // Whether the format carries sound at all.
 bool video_format_has_audio(VideoFormat format);
+
+// The most frames a second the format shows as they are meant: a GIF's
+// delays are whole hundredths of a second, and browsers stretch one of less
+// than two hundredths to ten.
+constexpr int GIF_MAX_FPS = 50;
+int video_format_max_fps(VideoFormat format);
