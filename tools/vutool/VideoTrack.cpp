@@ -23,10 +23,11 @@ struct VideoEncoder {
 // costs few bits whatever the quality) and at a speed that renders a song
 // many times faster than it plays.
 constexpr const char* kH264Options[] = {"preset", "superfast", "crf", "18", nullptr};
-// Constant quality (it needs a bit rate of 0) at libvpx's speed for
-// good-quality files.
-constexpr const char* kVp9Options[] = {"crf",      "24", "b",      "0", "deadline", "good",
-                                       "cpu-used", "4",  "row-mt", "1", nullptr};
+// Constant quality (it needs a bit rate of 0) at libvpx's real-time speed:
+// its good-quality search is five times slower on these pictures for a
+// file neither smaller nor better.
+constexpr const char* kVp9Options[] = {"crf",      "28", "b",      "0", "deadline", "realtime",
+                                       "cpu-used", "7",  "row-mt", "1", nullptr};
 constexpr const char* kNoOptions[] = {nullptr};
 
 VideoEncoder video_encoder(VideoFormat format) {
