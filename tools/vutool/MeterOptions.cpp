@@ -64,9 +64,12 @@ bool resolve_meter_settings(const MeterSettingsOptions& options, SettingsRecord*
     if (!options.settings_path.empty()) {
         const std::string& path = options.settings_path;
         BFile file(path.c_str(), B_READ_ONLY);
-        if (file.InitCheck() != B_OK) {
+        const status_t status = file.InitCheck();
+        if (status != B_OK) {
             *error = "cannot open " + path + ": " +
-                     (file.InitCheck() == B_IS_A_DIRECTORY ? "it is a directory" : strerror(errno));
+                     (status == B_IS_A_DIRECTORY ? "it is a directory"
+                      : status == B_BAD_TYPE     ? "it is not a regular file"
+                                                 : strerror(errno));
             return false;
         }
         SettingsFileSource source(file);
