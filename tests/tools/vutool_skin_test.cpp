@@ -116,9 +116,13 @@ Bytes rle_bmp() {
 
 // A GIF whose screen is 300 x 100 and whose one frame is 8192 x 8192.
 Bytes frame_bomb_gif() {
-    Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 44, 1, 100, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
-    gif.insert(gif.end(), {0x2C, 0, 0, 0, 0, 0, 0x20, 0, 0x20, 0, 2, 2, 0x4C, 1, 0, 0x3B});
-    return gif;
+    // One initialiser: GCC 12 at -O3 misreads a grown vector's bounds (-Warray-bounds).
+    // clang-format off
+    return {'G', 'I', 'F', '8', '9', 'a', 44, 1, 100, 0, 0x80, 0, 0,      // screen 300 x 100
+            0, 0, 0, 255, 255, 255,                                       // palette
+            0x2C, 0, 0, 0, 0, 0, 0x20, 0, 0x20, 0,                        // frame 8192 x 8192
+            2, 2, 0x4C, 1, 0, 0x3B};                                      // pixels, trailer
+    // clang-format on
 }
 
 // A 300 x 100 PNG with 30 text chunks that each inflate to 7 MB.
