@@ -86,7 +86,11 @@ TEST(PlatformStress, ShortLivedWindowsTakeMessagesAndLocksFromOtherThreads) {
     std::vector<std::thread> threads;
     for (int maker = 0; maker < kMakers; ++maker) {
         threads.emplace_back([&, maker] {
-            for (int i = 0; i < kWindowsEach; ++i) {
+            // On a loaded machine the senders may not run at all while the
+            // first windows live: go on making windows until a send and a
+            // lock have landed on live ones, within a bound.
+            const auto senders_landed = [&] { return sent.load() > 0 && locked.load() > 0; };
+            for (int i = 0; i < kWindowsEach || (!senders_landed() && i < 40 * kWindowsEach); ++i) {
                 const float x = float(20 + 30 * maker), y = float(20 + 7 * i);
                 auto* window =
                     new PingWindow(BRect(x, y, x + 119, y + 59), "stress-" + std::to_string(maker));
@@ -107,8 +111,12 @@ TEST(PlatformStress, ShortLivedWindowsTakeMessagesAndLocksFromOtherThreads) {
     }
     for (int sender = 0; sender < 3; ++sender) {
         threads.emplace_back([&, sender] {
-            for (int n = 0; n < 200'000 && makers_done.load() < kMakers; ++n) {
+            for (int n = 0; makers_done.load() < kMakers; ++n) {
                 const BMessenger target = slots.Get(size_t(n * 5 + sender));
+                if (!target.IsValid()) {
+                    std::this_thread::yield();  // let the makers run
+                    continue;
+                }
                 switch ((n + sender) % 4) {
                     case 0:
                     case 1:
