@@ -1,12 +1,11 @@
 #include "tools/dialgen/Preview.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+
+#include "tools/dialgen/RgbPng.h"
 
 namespace dialgen {
 
@@ -33,19 +32,13 @@ void DrawNeedle(RgbImage& frame, double pivot_x, double position) {
     }
 }
 
-bool WritePng(const std::vector<uint8_t>& rgb, int width, int height, const std::string& path) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(rgb.data()), width, height, 24, width * 3, SDL_PIXELFORMAT_RGB24);
-    if (surface == nullptr) {
-        std::fprintf(stderr, "dialgen: %s\n", SDL_GetError());
+bool WritePng(std::vector<uint8_t> rgb, int width, int height, const std::string& path) {
+    std::string error;
+    if (!WriteRgbPng({width, height, std::move(rgb)}, path, &error)) {
+        std::fprintf(stderr, "dialgen: %s\n", error.c_str());
         return false;
     }
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!ok) {
-        std::fprintf(stderr, "dialgen: cannot write %s: %s\n", path.c_str(), IMG_GetError());
-    }
-    SDL_FreeSurface(surface);
-    return ok;
+    return true;
 }
 
 }  // namespace
@@ -75,7 +68,7 @@ bool SaveStackedPng(const std::vector<RgbImage>& frames, int zoom, const std::st
             std::copy(p, p + 3, &out[3 * (static_cast<size_t>(width) * y + x)]);
         }
     }
-    return WritePng(out, width, height, path);
+    return WritePng(std::move(out), width, height, path);
 }
 
 bool SavePng(const RgbImage& image, int zoom, const std::string& path) {

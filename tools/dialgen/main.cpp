@@ -1,25 +1,24 @@
-// dialgen: paints the meter's built-in dial face and cover and writes them as the C++
-// sources drawing/ScaleBits.cpp and drawing/CoverBits.cpp, and optionally PNG previews of
-// the composed meter (meter.png, meter-4x.png, and meter-sweep-2x.png with the needles at
-// 0, 0.25, 0.5, 0.75 and 1). From the repository root:
+// dialgen: paints the meter's built-in dial face and cover and writes them as the PNG
+// files ScaleBits.png and CoverBits.png (which the build turns into the meter's byte
+// arrays), and optionally PNG previews of the composed meter (meter.png, meter-4x.png,
+// and meter-sweep-2x.png with the needles at 0, 0.25, 0.5, 0.75 and 1). From the
+// repository root:
 //
-//   dialgen --data-dir drawing --preview-dir docs
+//   dialgen --art-dir tools/dialgen [--preview-dir /tmp/previews]
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
-#include "tools/dialgen/ArrayWriter.h"
 #include "tools/dialgen/DialArt.h"
 #include "tools/dialgen/Preview.h"
+#include "tools/dialgen/RgbPng.h"
 
 namespace {
 
-bool WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out.flush()) {
-        std::fprintf(stderr, "dialgen: cannot write %s\n", path.c_str());
+bool WriteArt(const std::string& path, const dialgen::RgbImage& image) {
+    std::string error;
+    if (!dialgen::WriteRgbPng({dialgen::kWidth, dialgen::kHeight, image.bytes()}, path, &error)) {
+        std::fprintf(stderr, "dialgen: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -38,30 +37,33 @@ bool WritePreviews(const std::string& dir, const dialgen::RgbImage& scale,
            dialgen::SaveStackedPng(sweep, 2, dir + "/meter-sweep-2x.png");
 }
 
+int Usage() {
+    std::fprintf(stderr, "usage: dialgen [--art-dir DIR] [--preview-dir DIR]\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string data_dir, preview_dir;
+    std::string art_dir, preview_dir;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc) {
-            data_dir = argv[++i];
+        if (std::strcmp(argv[i], "--art-dir") == 0 && i + 1 < argc) {
+            art_dir = argv[++i];
         } else if (std::strcmp(argv[i], "--preview-dir") == 0 && i + 1 < argc) {
             preview_dir = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: dialgen [--data-dir DIR] [--preview-dir DIR]\n");
-            return 2;
+            return Usage();
         }
     }
-    if (data_dir.empty() && preview_dir.empty()) {
-        std::fprintf(stderr, "usage: dialgen [--data-dir DIR] [--preview-dir DIR]\n");
-        return 2;
+    if (art_dir.empty() && preview_dir.empty()) {
+        return Usage();
     }
     const dialgen::RgbImage scale = dialgen::PaintScale();
     const dialgen::RgbImage cover = dialgen::PaintCover();
     bool ok = true;
-    if (!data_dir.empty()) {
-        ok = WriteText(data_dir + "/ScaleBits.cpp", dialgen::ArraySource("ScaleBits", scale)) &&
-             WriteText(data_dir + "/CoverBits.cpp", dialgen::ArraySource("CoverBits", cover));
+    if (!art_dir.empty()) {
+        ok = WriteArt(art_dir + "/ScaleBits.png", scale) &&
+             WriteArt(art_dir + "/CoverBits.png", cover);
     }
     if (ok && !preview_dir.empty()) {
         ok = WritePreviews(preview_dir, scale, cover);
