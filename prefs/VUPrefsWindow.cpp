@@ -112,9 +112,11 @@ VUPrefsWindow::~VUPrefsWindow() {
 }
 
 bool VUPrefsWindow::QuitRequested() {
-    BRect frame = Frame();
-    relaxed_store(prefs_record.prefs_left, frame.left);
-    relaxed_store(prefs_record.prefs_top, frame.top);
+    if (fMoved) {
+        BRect frame = Frame();
+        relaxed_store(prefs_record.prefs_left, frame.left);
+        relaxed_store(prefs_record.prefs_top, frame.top);
+    }
     // The pointer goes before the flag: VUPrefs::ShowWindow opens a new window
     // only once it sees the flag down, and must not have its new pointer
     // cleared here afterwards. The flag is lowered with release order (and
@@ -123,6 +125,10 @@ bool VUPrefsWindow::QuitRequested() {
     relaxed_store(prefs_record.prefs_window, static_cast<VUPrefsWindow*>(nullptr));
     std::atomic_ref<bool>(prefs_record.window_showing).store(false, std::memory_order_release);
     return true;
+}
+
+void VUPrefsWindow::FrameMoved(BPoint) {
+    fMoved = true;
 }
 
 void VUPrefsWindow::GetPrefs() {

@@ -41,9 +41,12 @@ public:
     ~VUPrefsWindow() override;
 
     void MessageReceived(BMessage* message) override;
-    // Stores the window's left-top corner in the record and forgets the
-    // window there; always true.
+    // Stores the window's left-top corner in the record if the window was
+    // moved (a window that opened moved onto the screen keeps the stored
+    // corner); forgets the window there. Always true.
     bool QuitRequested() override;
+    // Notes that the user (or the window manager) moved the window.
+    void FrameMoved(BPoint origin) override;
 
     // Sets every control from the record. Any thread; locks the window.
     void GetPrefs();
@@ -64,6 +67,7 @@ private:
     void TakeNeedleColor(BMessage* message);
 
     BTabView* fTabView = nullptr;
+    bool fMoved = false;  // since it opened; on the window's thread
     // color_window while it is open: the window may quit on its own thread at
     // any moment, and the messenger fails once it has.
     BMessenger fColorWindow;

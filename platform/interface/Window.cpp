@@ -153,6 +153,14 @@ void BWindow::MessageReceived(BMessage* message) {
 void BWindow::Show() {
     Lock();
     if (--fShowLevel == 0) {
+        if (!fPlaced) {
+            // Where the program put it, unless that is off the monitors.
+            fPlaced = true;
+            BRect placed = the_server().PlaceOnMonitors(fServerId);
+            if (placed.IsValid()) {
+                fFrame.OffsetTo(placed.LeftTop());
+            }
+        }
         the_server().ShowWindow(fServerId, true);
         fTopView->Invalidate();
     }

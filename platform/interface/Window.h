@@ -54,7 +54,10 @@ public:
     void DispatchMessage(BMessage* message, BHandler* target) override;
 
     // ---- showing and quitting ----
-    // The first Show starts the window's thread. Show and Hide nest.
+    // The first Show starts the window's thread. Show and Hide nest. A window
+    // first shown partly or wholly off the monitors (a position saved on a
+    // monitor since unplugged) opens moved just enough to lie on the nearest
+    // one; FrameMoved does not hear of that, and Frame() says where it is.
     virtual void Show();
     virtual void Hide();
     bool IsHidden() const;
@@ -158,6 +161,7 @@ private:
     int32 fServerId = -1;
     bool fRunning = false;
     int32 fShowLevel = 1;               // shown while not above 0
+    bool fPlaced = false;               // moved onto the monitors when first shown
     std::atomic<bool> fActive = false;  // written on the window thread, read anywhere
 
     std::unique_ptr<Root> fRoot;

@@ -103,6 +103,10 @@ public:
 
     virtual const char* Name() const = 0;
     virtual BRect ScreenFrame() const = 0;
+    // The monitors that show parts of the screen, in screen coordinates; the
+    // whole screen where the display says nothing of monitors. Called with
+    // the registry lock held; never waits for a display thread.
+    virtual std::vector<BRect> Monitors() const { return {ScreenFrame()}; }
     virtual int32 CountWorkspaces() const = 0;
     virtual int32 CurrentWorkspace() const = 0;
     virtual void SetCurrentWorkspace(int32 workspace) = 0;

@@ -4,6 +4,7 @@
 #include "server/Server.h"
 
 #include "server/Decoration.h"
+#include "server/ScreenPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,6 +201,23 @@ void Server::SetFrame(int32 id, BRect frame) {
         }
     }
     out.Send();
+}
+
+BRect Server::PlaceOnMonitors(int32 id) {
+    std::lock_guard lock(fLock);
+    Record* record = Find(id);
+    if (!record) {
+        return BRect();
+    }
+    WindowDescription& description = record->description;
+    if (!description.popup) {
+        BPoint offset = offset_onto_monitors(decorated_frame(description), fDriver->Monitors());
+        if (offset != BPoint(0, 0)) {
+            description.frame.OffsetBy(offset);
+            fDriver->SetFrame(id, description.frame);
+        }
+    }
+    return description.frame;
 }
 
 void Server::SetTitle(int32 id, const char* title) {

@@ -57,6 +57,11 @@ public:
     // Moves and resizes; the window hears of it through B_WINDOW_MOVED
     // ("where") and B_WINDOW_RESIZED ("width", "height").
     void SetFrame(int32 id, BRect frame);
+    // Before a window is first shown: moves it, if it lies partly or wholly
+    // off the monitors, just enough for its content and decoration to lie on
+    // the nearest one (ScreenPlacement.h), and returns its frame. The window
+    // hears of no move: it opens there. Pop-up menus place themselves.
+    BRect PlaceOnMonitors(int32 id);
     void SetTitle(int32 id, const char* title);
     // 0 means the current workspace. Posts B_WORKSPACES_CHANGED ("old", "new").
     void SetWorkspaces(int32 id, uint32 workspaces);

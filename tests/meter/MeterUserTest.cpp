@@ -14,6 +14,7 @@
 #include "interface/PopUpMenu.h"
 #include "kernel/Clock.h"
 #include "plugin/VUPlugin.h"
+#include "server/Server.h"
 #include "tests/meter/MeterFixture.h"
 
 namespace {
@@ -129,6 +130,39 @@ TEST_F(MeterAsUser, InitOpensTheMeterWhereItWasLeftAndADragMovesItExactly) {
     ASSERT_TRUE(reopened);
     EXPECT_EQ(reopened->frame, BRect(60, 45, 359, 144));
     again.Cleanup();
+}
+
+// Saved on a monitor that is gone: the meter opens in the screen's corner, and
+// the saved place stays until the user drags the meter.
+TEST_F(MeterAsUser, AMeterSavedOffTheScreenOpensOnItAndKeepsItsPlaceUntilDragged) {
+    const BRect screen = server::Server::Get().ScreenFrame();
+    const BPoint corner(screen.right - 299, screen.bottom - 99);
+    relaxed_store(plugin->plugin_prefs->window_left, 5000.0f);
+    relaxed_store(plugin->plugin_prefs->window_top, 3000.0f);
+    auto meter = OpenMeter();
+    ASSERT_TRUE(meter);
+    EXPECT_EQ(meter->frame.LeftTop(), corner);
+    plugin->Cleanup();
+    plugin.reset();
+
+    VUPlugin again(&info);
+    EXPECT_EQ(relaxed_load(again.plugin_prefs->window_left), 5000.0f);
+    EXPECT_EQ(relaxed_load(again.plugin_prefs->window_top), 3000.0f);
+    ASSERT_TRUE(again.Init());
+    ASSERT_TRUE(robot.WaitForWindow("METER"));
+    robot.Press(corner + BPoint(50, 50));
+    robot.MoveTo(corner + BPoint(40, 45));
+    robot.Release();
+    VUMeter* window = again.plugin_window;
+    ASSERT_TRUE(WaitFor([&] {
+        window->Lock();
+        const bool moved = window->meter_origin == corner + BPoint(-10, -5);
+        window->Unlock();
+        return moved;
+    }));
+    again.Cleanup();
+    EXPECT_EQ(relaxed_load(again.plugin_prefs->window_left), corner.x - 10);
+    EXPECT_EQ(relaxed_load(again.plugin_prefs->window_top), corner.y - 5);
 }
 
 TEST_F(MeterAsUser, TheMenuOpensAtThePointerAndItsItemsReachTheWindow) {

@@ -73,6 +73,28 @@ TEST_F(ShowWindow, ClosingStoresTheCornerAndTheNextWindowOpensThereWithTheSameSi
     EXPECT_EQ(again->frame.Height(), info->frame.Height());
 }
 
+// A corner stored on a monitor that is gone: the window opens on the screen
+// and the record keeps the corner, until the user moves it.
+TEST_F(ShowWindow, AStoredCornerOffTheScreenOpensOnItAndIsKeptUnlessTheUserMovesIt) {
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "not moved");
+        relaxed_store(prefs->prefs_left, 2500.0f);
+        relaxed_store(prefs->prefs_top, -400.0f);
+        prefs->ShowWindow();
+        auto info = robot.WaitForWindow("Meter Preferences");
+        ASSERT_TRUE(info);
+        const BRect screen = server::Server::Get().ScreenFrame();
+        EXPECT_EQ(info->frame.right, screen.right - 5) << "its border on the screen's right edge";
+        EXPECT_EQ(info->frame.top, 5 + 19) << "its tab below the screen's top";
+        if (moved) {
+            server::Server::Get().WindowMoved(info->id, BPoint(700, 300));
+        }
+        CloseByUser();
+        EXPECT_EQ(relaxed_load(prefs->prefs_left), moved ? 700 : 2500);
+        EXPECT_EQ(relaxed_load(prefs->prefs_top), moved ? 300 : -400);
+    }
+}
+
 TEST_F(ShowWindow, RefreshReloadsTheControlsAndDoesNothingWithoutAWindow) {
     prefs->RefreshWindow();  // no window yet
     prefs->ShowWindow();

@@ -109,6 +109,7 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
         }
     }
     ReadDesktops();
+    WatchMonitors();
     XFlush(fDisplay);
     fThread = std::thread([this] { Run(); });
 }

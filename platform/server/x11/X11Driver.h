@@ -13,7 +13,8 @@
 // Sections of the implementation: X11Driver.cpp (start, the task queue, the
 // poll loop, the Driver methods), X11Windows.cpp (windows, hints, workspaces
 // on the display thread), X11Events.cpp (X events to DisplayEvents),
-// X11Clipboard.cpp (the CLIPBOARD selection).
+// X11Clipboard.cpp (the CLIPBOARD selection), X11Monitors.cpp (RandR's
+// monitors).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -46,6 +47,7 @@ public:
 
     const char* Name() const override { return "x11"; }
     BRect ScreenFrame() const override { return fScreen; }
+    std::vector<BRect> Monitors() const override;
     int32 CountWorkspaces() const override;
     int32 CurrentWorkspace() const override;
     void SetCurrentWorkspace(int32 workspace) override;
@@ -124,6 +126,11 @@ private:
     void OnProperty(XPropertyEvent& event);
     void OnClientMessage(XClientMessageEvent& event);
 
+    // X11Monitors.cpp, display thread (WatchMonitors: before it starts).
+    void WatchMonitors();
+    void ReadMonitors();
+    bool OnScreenChange(XEvent& event);  // true: it was RandR's news
+
     // X11Clipboard.cpp, display thread.
     void OnSelectionRequest(XSelectionRequestEvent& event);
     void OnSelectionNotify(XSelectionEvent& event);
@@ -159,6 +166,11 @@ private:
     bool fClipboardOk = false;
     std::string fClipboardReply;
 
+    // The monitors as RandR lists them (empty: the whole screen is one),
+    // written by the display thread and read by the core's threads.
+    mutable std::mutex fMonitorsLock;
+    std::vector<BRect> fMonitors;
+
     // Display thread only (set before the thread starts).
     Atoms fAtoms = {};
     Window fRoot = None;
@@ -167,6 +179,7 @@ private:
     GC fGC = nullptr;
     bool fShm = false;
     int fShmCompletion = -1;  // the event type of a SHM completion
+    int fRandrEvents = -1;    // RandR's first event type; -1 without RandR 1.5
     XIM fInputMethod = nullptr;
     Window fHelper = None;    // unmapped: owns the clipboard selection
     bool fManaged = false;    // a window manager runs

@@ -91,6 +91,9 @@ void X11Driver::HandleEvent(XEvent& event) {
         }
         return;
     }
+    if (OnScreenChange(event)) {
+        return;
+    }
     switch (event.type) {
         case ButtonPress:
         case ButtonRelease:

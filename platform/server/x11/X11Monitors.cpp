@@ -1,0 +1,55 @@
+// The x11 driver's monitors: RandR's list (version 1.5 and later), read at the start
+// and again whenever the X server says the screen changed (a monitor plugged in or
+// out, a new layout). Without RandR the screen is one monitor.
+#include <X11/extensions/Xrandr.h>
+
+#include "server/x11/X11Driver.h"
+
+namespace server::x11 {
+
+// On the display thread, or in the constructor before it starts.
+void X11Driver::WatchMonitors() {
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XRRQueryExtension(fDisplay, &fRandrEvents, &errorBase) ||
+        !XRRQueryVersion(fDisplay, &major, &minor) || major * 100 + minor < 105) {
+        fRandrEvents = -1;
+        return;
+    }
+    XRRSelectInput(fDisplay, fRoot, RRScreenChangeNotifyMask);
+    ReadMonitors();
+}
+
+void X11Driver::ReadMonitors() {
+    std::vector<BRect> monitors;
+    int count = 0;
+    if (XRRMonitorInfo* found = XRRGetMonitors(fDisplay, fRoot, True, &count)) {
+        for (int i = 0; i < count; ++i) {
+            const XRRMonitorInfo& m = found[i];
+            if (m.width > 0 && m.height > 0) {
+                monitors.emplace_back(float(m.x), float(m.y), float(m.x + m.width - 1),
+                                      float(m.y + m.height - 1));
+            }
+        }
+        XRRFreeMonitors(found);
+    }
+    std::lock_guard lock(fMonitorsLock);
+    fMonitors = std::move(monitors);
+}
+
+bool X11Driver::OnScreenChange(XEvent& event) {
+    if (fRandrEvents < 0 || event.type != fRandrEvents + RRScreenChangeNotify) {
+        return false;
+    }
+    XRRUpdateConfiguration(&event);
+    ReadMonitors();
+    return true;
+}
+
+std::vector<BRect> X11Driver::Monitors() const {
+    std::lock_guard lock(fMonitorsLock);
+    return fMonitors.empty() ? std::vector<BRect>{fScreen} : fMonitors;
+}
+
+}  // namespace server::x11
