@@ -82,10 +82,10 @@ void VUPrefsWindow::MessageReceived(BMessage* message) {
             break;
         }
         case BACK_NAME_MSG:
-            p.SetBackBitmapName(appear.back_file_field->Text());
+            TakeName(true);
             break;
         case FRONT_NAME_MSG:
-            p.SetFrontBitmapName(appear.front_file_field->Text());
+            TakeName(false);
             break;
         case BACK_SELECT_MSG:
             SelectImage(true);
@@ -220,11 +220,7 @@ void VUPrefsWindow::ImageChosen(bool back, BMessage* message) {
         entry.GetPath(&path);
         BTextControl* field = back ? appear_tab->back_file_field : appear_tab->front_file_field;
         field->SetText(path.Path() ? path.Path() : "");
-        if (back) {
-            prefs_record.SetBackBitmapName(field->Text());
-        } else {
-            prefs_record.SetFrontBitmapName(field->Text());
-        }
+        TakeName(back);
     }
     std::lock_guard<std::mutex> hold(file_panel_lock);
     delete file_panel;

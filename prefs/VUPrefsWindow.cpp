@@ -112,6 +112,10 @@ VUPrefsWindow::~VUPrefsWindow() {
 }
 
 bool VUPrefsWindow::QuitRequested() {
+    // The commit that a field with typing in it sends as it goes would come
+    // after the window has gone.
+    TakeName(true);
+    TakeName(false);
     if (fMoved) {
         BRect frame = Frame();
         relaxed_store(prefs_record.prefs_left, frame.left);
@@ -155,8 +159,8 @@ void VUPrefsWindow::GetPrefs() {
     perf.gain_slider->SetValue(position_of(relaxed_load(p.gain), 10));
     set_slider_label(perf.gain_slider, GAIN_LABEL, float(perf.gain_slider->Value() / 10.0));
 
-    appear.back_file_field->SetText(path_text(p.BackEntry()).c_str());
-    appear.front_file_field->SetText(path_text(p.FrontEntry()).c_str());
+    ShowPath(true, path_text(p.BackEntry()));
+    ShowPath(false, path_text(p.FrontEntry()));
 
     bool defaultBack = relaxed_load(p.default_back);
     appear.default_back_box->SetValue(defaultBack ? B_CONTROL_ON : B_CONTROL_OFF);
@@ -171,4 +175,33 @@ void VUPrefsWindow::GetPrefs() {
     appear.white_transparent_box->SetValue(relaxed_load(p.white_transparent) ? B_CONTROL_ON
                                                                              : B_CONTROL_OFF);
     Unlock();
+}
+
+// ---- the file fields ----
+
+void VUPrefsWindow::TakeName(bool back) {
+    BTextControl* field = back ? appear_tab->back_file_field : appear_tab->front_file_field;
+    std::string& agreed = back ? fBackAgreed : fFrontAgreed;
+    if (field->Text() == agreed) {
+        return;
+    }
+    agreed = field->Text();
+    if (back) {
+        prefs_record.SetBackBitmapName(agreed.c_str());
+    } else {
+        prefs_record.SetFrontBitmapName(agreed.c_str());
+    }
+}
+
+// The record's path into a field, unless the field holds the user's typing.
+void VUPrefsWindow::ShowPath(bool back, const std::string& path) {
+    BTextControl* field = back ? appear_tab->back_file_field : appear_tab->front_file_field;
+    std::string& agreed = back ? fBackAgreed : fFrontAgreed;
+    if (field->Text() != agreed) {
+        return;
+    }
+    agreed = path;
+    if (path != field->Text()) {
+        field->SetText(path.c_str());
+    }
 }

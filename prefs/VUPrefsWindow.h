@@ -13,6 +13,8 @@
 // Created and shown by VUPrefs::ShowWindow; deletes itself when it quits.
 #pragma once
 
+#include <string>
+
 #include "app/Messenger.h"
 #include "interface/Window.h"
 
@@ -41,8 +43,9 @@ public:
     ~VUPrefsWindow() override;
 
     void MessageReceived(BMessage* message) override;
-    // Stores the window's left-top corner in the record if the window was
-    // moved (a window that opened moved onto the screen keeps the stored
+    // Applies a file name typed and not yet committed, as leaving its field
+    // would; stores the window's left-top corner in the record if the window
+    // was moved (a window that opened moved onto the screen keeps the stored
     // corner); forgets the window there. Always true.
     bool QuitRequested() override;
     // Notes that the user (or the window manager) moved the window.
@@ -65,9 +68,18 @@ private:
     void ImageChosen(bool back, BMessage* message);
     void OpenColorWindow();
     void TakeNeedleColor(BMessage* message);
+    // A file field's text into the record: on its commit, and on closing.
+    void TakeName(bool back);
+    void ShowPath(bool back, const std::string& path);
 
     BTabView* fTabView = nullptr;
     bool fMoved = false;  // since it opened; on the window's thread
+    // Per file field, the text that the record last gave it or took from it,
+    // under the window's lock. A field that shows another text holds the
+    // user's typing, not yet taken (still being typed, or its commit not yet
+    // handled): a refresh leaves it alone, closing the window takes it.
+    std::string fBackAgreed;
+    std::string fFrontAgreed;
     // color_window while it is open: the window may quit on its own thread at
     // any moment, and the messenger fails once it has.
     BMessenger fColorWindow;

@@ -386,6 +386,8 @@ void BSlider::MouseDown(BPoint where) {
     if (!IsEnabled()) {
         return;
     }
+    // The keys then move the slider the user last touched.
+    MakeFocus(true);
     BRect thumb = ThumbFrame();
     float at = ThumbPosition();
     fGrabOffset = 0;

@@ -5,8 +5,9 @@
 //
 // Messages: dragging the thumb sends the modification message each time the
 // value changes, and the invocation message (BControl's) on release; a click
-// on the bar moves the thumb there; the arrow keys move it by the key
-// increment and invoke. The value never leaves the range.
+// on the bar moves the thumb there and gives the slider the keyboard focus;
+// the arrow keys move it by the key increment and invoke. The value never
+// leaves the range.
 #pragma once
 
 #include <memory>

@@ -7,7 +7,8 @@
 //
 // Messages: sent when the user commits an edit: Enter, or the focus moving
 // away after the text changed (taking the focused field out of its window
-// counts); not on every key. SetText sends nothing.
+// counts); not on every key. SetText sends nothing. Enter reaches a focused
+// field even in a window with a default button.
 // The constructor sets the frame's height to what the font needs.
 #pragma once
 

@@ -62,12 +62,8 @@ void BView::MessageReceived(BMessage* message) {
 }
 
 void BView::KeyDown(const char* bytes, int32 numBytes) {
-    if (numBytes > 0 && bytes[0] == B_TAB && Window()) {
-        int32 modifiers = 0;
-        if (BMessage* message = Window()->CurrentMessage()) {
-            message->FindInt32("modifiers", &modifiers);
-        }
-        Window()->NavigateFocus((modifiers & B_SHIFT_KEY) != 0);
+    if (BWindow* window = Window()) {
+        window->KeyNotUsed(bytes, numBytes);
     }
 }
 

@@ -97,8 +97,8 @@ public:
     BView* CurrentFocus() const { return fFocus; }
     // Moves the keyboard focus to the next (or previous) B_NAVIGABLE view.
     virtual void NavigateFocus(bool backward);
-    // The button that Enter invokes, whichever view has the focus (a window
-    // with one, like the file panel, reads its text fields when it is invoked).
+    // The button that Enter invokes, whichever view has the focus but a text
+    // field (Enter commits the field).
     void SetDefaultButton(BView* button) { fDefaultButton = button; }
     BView* DefaultButton() const { return fDefaultButton; }
     // Runs the pending update now, on the window's thread.
@@ -150,6 +150,7 @@ private:
     void DispatchWheel(BMessage* message);
     void DispatchKey(BMessage* message);
     bool HandleShortcut(BMessage* message);
+    void KeyNotUsed(const char* bytes, int32 numBytes);
     void PulseTree(BView* view);
     void ActivateTree(BView* view, bool active);
 

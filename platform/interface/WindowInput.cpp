@@ -7,6 +7,7 @@
 #include "app/AppDefs.h"
 #include "app/Message.h"
 #include "app/Messenger.h"
+#include "interface/TextControl.h"
 #include "interface/View.h"
 #include "interface/Window.h"
 
@@ -215,8 +216,11 @@ void BWindow::DispatchKey(BMessage* message) {
     message->FindString("bytes", &bytes);
     int32 length = int32(strlen(bytes));
     BView* target = fFocus;
+    // Enter presses the default button, except in a text field, which it
+    // commits (a window that wants the field's text on Enter, like the file
+    // panel, acts on the field's message).
     if (message->what == B_KEY_DOWN && length == 1 && bytes[0] == B_ENTER && fDefaultButton &&
-        !fDefaultButton->IsHidden()) {
+        !fDefaultButton->IsHidden() && !dynamic_cast<BTextControl*>(fFocus)) {
         target = fDefaultButton;
     }
     if (target) {
@@ -225,10 +229,27 @@ void BWindow::DispatchKey(BMessage* message) {
         } else {
             target->KeyUp(bytes, length);
         }
-    } else if (message->what == B_KEY_DOWN && length == 1 && bytes[0] == B_TAB) {
+    } else if (message->what == B_KEY_DOWN) {
+        KeyNotUsed(bytes, length);
+    }
+}
+
+// A key that no view took (BView::KeyDown ends here): Tab moves the focus,
+// Escape closes a floating window as its close box would.
+void BWindow::KeyNotUsed(const char* bytes, int32 numBytes) {
+    if (numBytes != 1) {
+        return;
+    }
+    if (bytes[0] == B_TAB) {
         int32 modifiers = 0;
-        message->FindInt32("modifiers", &modifiers);
+        if (BMessage* message = CurrentMessage()) {
+            message->FindInt32("modifiers", &modifiers);
+        }
         NavigateFocus((modifiers & B_SHIFT_KEY) != 0);
+    } else if (bytes[0] == B_ESCAPE &&
+               (fFeel == B_FLOATING_SUBSET_WINDOW_FEEL || fFeel == B_FLOATING_APP_WINDOW_FEEL ||
+                fFeel == B_FLOATING_ALL_WINDOW_FEEL)) {
+        PostMessage(B_QUIT_REQUESTED);
     }
 }
 

@@ -120,6 +120,17 @@ public:
         return false;
     }
 
+    // Escape cancels, whichever view has the focus.
+    void DispatchMessage(BMessage* message, BHandler* target) override {
+        const char* bytes = nullptr;
+        if (message->what == B_KEY_DOWN && message->FindString("bytes", &bytes) == B_OK &&
+            bytes[0] == B_ESCAPE && bytes[1] == '\0') {
+            PostMessage(kCancelPressed);
+            return;
+        }
+        BWindow::DispatchMessage(message, target);
+    }
+
     void MessageReceived(BMessage* message) override {
         switch (message->what) {
             case kParentPressed:
@@ -137,7 +148,14 @@ public:
                 Open(true);
                 break;
             case kPathEntered:
-                FollowPath(false);
+                // Enter in the field (which still has the focus) does what
+                // Open does with the typed path; leaving the field only shows
+                // a folder typed there.
+                if (fPath->IsFocus()) {
+                    Open(false);
+                } else {
+                    FollowPath(false);
+                }
                 break;
             case kFileListSelectionChanged:
                 if (fName) {

@@ -7,8 +7,9 @@
 // (B_REFS_RECEIVED by default) with the chosen entries as entry_ref "refs"
 // to the target, and hides the panel when hideWhenDone. A save panel sends
 // B_SAVE_REQUESTED by default, with the folder as entry_ref "directory" and
-// the typed file name as string "name". Cancel, or closing the window, only
-// hides the panel.
+// the typed file name as string "name". Cancel, Escape, or closing the window
+// only hides the panel. Enter in the path field opens what it names, as
+// Open does.
 //
 // Threads: the panel's window runs its own thread. Every method may be
 // called from any thread; each locks the window while it works.

@@ -160,17 +160,19 @@ TEST_F(GalleryTest, ClicksToggleACheckBoxInvokeAButtonAndPickTheColourUnderThePo
     fSession->Screenshot(Name());
 }
 
-TEST_F(GalleryTest, TypedTextCommitsWhenTabMovesOnWhileEnterGoesToTheDefaultButton) {
+TEST_F(GalleryTest, TypedTextCommitsOnEnterThoughTheWindowHasADefaultButtonAndOnTab) {
     Click("labelled");
     Keys({"ctrl+a"});
     Tool({"xdotool", "type", "--delay", "20", "typed here"});
-    // The window has a default button ("Open"): Enter is its key, wherever
-    // the focus is; the edit stays uncommitted.
+    // The window has a default button ("Open"), but Enter in a text field
+    // commits the field.
     Keys({"Return"});
-    Expect("invoked default ");
+    Expect("invoked labelled 0 text=typed here");
+    Keys({"End"});
+    Tool({"xdotool", "type", "--delay", "20", " too"});
     Keys({"Tab"});
     Expect("focus ");
-    Expect("invoked labelled 0 text=typed here");
+    Expect("invoked labelled 0 text=typed here too");
     // Unchanged text commits nothing when the focus moves on.
     Keys({"shift+Tab"});
     Expect("focus labelled");
@@ -198,6 +200,16 @@ TEST_F(GalleryTest, FilePanelGoesIntoAFolderByDoubleClickAndOpenReportsTheFile) 
     Click(open->CenterX(), open->CenterY());
     Expect("refs " + (fDir / "sub" / "chosen.txt").string());
     EXPECT_TRUE(wait_gone(*fSession, "Open File")) << "the panel stayed after Open";
+    fSession->Screenshot(Name());
+}
+
+TEST_F(GalleryTest, EscapeCancelsTheFilePanel) {
+    auto file = fLayout.Find("row", "2", fPanel.x, fPanel.y);
+    ASSERT_TRUE(file);
+    Click(int(file->left + 30), file->CenterY());
+    ASSERT_TRUE(WaitForFocus("Open File"));
+    Keys({"Escape"});
+    EXPECT_TRUE(wait_gone(*fSession, "Open File")) << "the panel stayed after Escape";
     fSession->Screenshot(Name());
 }
 

@@ -178,7 +178,7 @@ TEST_F(PrefsTest, BothTabsShowAndTheDraggedGainIsSavedWhenTheMeterMenuCloses) {
     EXPECT_NE(saved.find("\ngain 5\n"), std::string::npos) << saved;
 }
 
-TEST_F(PrefsTest, ARedCellOfTheNeedleColourWindowMakesTheNeedlesRed) {
+TEST_F(PrefsTest, ARedCellOfTheNeedleColourWindowMakesTheNeedlesRedAndEscapeClosesIt) {
     ShowAppearance(Name() + "-appearance");
     Click(Control("frame", "ColorSelectButton"));
     Geometry colors;
@@ -198,11 +198,36 @@ TEST_F(PrefsTest, ARedCellOfTheNeedleColourWindowMakesTheNeedlesRed) {
         return now.Valid() && redAfter > redBefore + 20;
     })) << redBefore
         << " red pixels in the meter before, " << redAfter << " after";
+    // Escape closes the colour window.
+    ASSERT_TRUE(WaitForFocus("Needle Color"));
+    Keys({"Escape"});
+    EXPECT_TRUE(wait_gone(*fSession, "Needle Color")) << "Escape left the colour window open";
 
     kill(fPlayer->Pid(), SIGTERM);
     std::string saved = SavedSettings();
     EXPECT_NE(saved.find("\nneedle_red 255\nneedle_green 0\nneedle_blue 0"), std::string::npos)
         << saved;
+}
+
+// The first day's surprise: a path typed, never committed, and the window
+// closed from its title bar. Closing takes the path as leaving the field would.
+TEST_F(PrefsTest, APathTypedWithoutEnterIsTakenWhenTheWindowIsClosed) {
+    fs::path typed = fDir / "typed 300.png";
+    ASSERT_EQ(
+        e2e::run({"/usr/bin/convert", "-size", "300x100", "xc:rgb(200,40,40)", typed.string()})
+            .status,
+        0);
+    ShowAppearance(Name() + "-appearance");
+    Click(Control("frame", "DefaultBackBox"));
+    Click(Control("frame", "BackFileEntry"));
+    Keys({"ctrl+a"});
+    Type(typed.string());
+    Tool({"wmctrl", "-c", "Meter Preferences"});
+    EXPECT_TRUE(wait_gone(*fSession, "Meter Preferences")) << "the window did not close";
+    kill(fPlayer->Pid(), SIGTERM);
+    std::string saved = SavedSettings();
+    EXPECT_NE(saved.find("\nback_entry " + typed.string() + "\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\ndefault_back 0\n"), std::string::npos) << saved;
 }
 
 TEST_F(PrefsTest, ATypedBackgroundShowsAtOnceAndAWrongWidthRaisesTheAlert) {

@@ -16,9 +16,10 @@ using robot::WaitFor;
 constexpr uint32 kInvoked = four_cc("invk");
 constexpr uint32 kModified = four_cc("modf");
 
-BSlider* make_slider(ControlWindow* window, int32 min, int32 max, bool modification) {
-    auto* slider = new BSlider(BRect(10, 10, 310, 20), "slider", "Slider", new BMessage(kInvoked),
-                               min, max, B_HORIZONTAL, B_TRIANGLE_THUMB);
+BSlider* make_slider(ControlWindow* window, int32 min, int32 max, bool modification,
+                     float top = 10) {
+    auto* slider = new BSlider(BRect(10, top, 310, top + 10), "slider", "Slider",
+                               new BMessage(kInvoked), min, max, B_HORIZONTAL, B_TRIANGLE_THUMB);
     slider->SetHashMarks(B_HASH_MARKS_BOTTOM);
     slider->SetHashMarkCount(5);
     slider->SetLimitLabels("min", "max");
@@ -116,6 +117,28 @@ TEST(SliderTest, ArrowKeysStepByTheIncrementAndStopAtTheEnds) {
     EXPECT_EQ(locked(window, [&] { return slider->Value(); }), 5);
     robot.TypeKey(B_LEFT_ARROW);
     ASSERT_TRUE(WaitFor([&] { return window->SentMessages().back().value == 4; }));
+    quit(window);
+}
+
+// The keys move the slider the user last clicked, not the one that had the
+// focus before.
+TEST(SliderTest, AClickGivesTheSliderTheKeys) {
+    robot::Robot robot;
+    auto* window = new ControlWindow("Slider focus");
+    BSlider* first = make_slider(window, 1, 25, false);
+    BSlider* second = make_slider(window, 1, 25, false, 150);
+    locked(window, [&] {
+        first->MakeFocus(true);
+        return 0;
+    });
+    show(window);
+    robot.Click(bar_point(second, 0.5f));
+    ASSERT_TRUE(WaitFor([&] { return window->Count(kInvoked) == 1; }));
+    const int32 clicked = locked(window, [&] { return second->Value(); });
+    robot.TypeKey(B_RIGHT_ARROW);
+    ASSERT_TRUE(WaitFor([&] { return window->Count(kInvoked) == 2; }));
+    EXPECT_EQ(locked(window, [&] { return second->Value(); }), clicked + 1);
+    EXPECT_EQ(locked(window, [&] { return first->Value(); }), 1);
     quit(window);
 }
 

@@ -1,9 +1,11 @@
 // The file panel as a user works it: the listing, moving into a folder,
-// choosing a file (the reply carries its ref), and Cancel, which only hides.
+// choosing a file (the reply carries its ref) by the list or by a typed path,
+// and Cancel or Escape, which only hide it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/Message.h"
 #include "interface/Button.h"
@@ -102,17 +104,59 @@ TEST_F(FilePanelTest, OpenOnAFolderGoesIntoItThenOpenChoosesTheSelectedFile) {
     EXPECT_EQ(locked(panel->Window(), [&] { return list->FirstSelected(); }), 1);
 }
 
-TEST_F(FilePanelTest, CancelOnlyHidesThePanel) {
-    BButton* cancel = static_cast<BButton*>(panel->Window()->FindView("CancelButton"));
-    robot.Click(Row("b.png"));
-    robot.Click(on_screen(cancel, BPoint(10, 8)));
-    ASSERT_TRUE(WaitFor([&] { return !panel->IsShowing(); }));
+// Cancel, or Escape wherever the focus is: the panel hides and sends nothing.
+TEST_F(FilePanelTest, CancelAndEscapeOnlyHideThePanel) {
+    BWindow* panelWindow = panel->Window();
+    auto* cancel = static_cast<BButton*>(panelWindow->FindView("CancelButton"));
+    BView* field = panelWindow->FindView("PathField");
+    // Each with a file selected, a different one each time (two clicks on one
+    // row in a row would be a double click, which chooses it).
+    const struct {
+        const char* how;
+        const char* selected;
+        std::function<void()> act;
+    } ways[] = {
+        {"Cancel", "A.txt", [&] { robot.Click(on_screen(cancel, BPoint(10, 8))); }},
+        {"Escape in the list", "b.png", [&] { robot.TypeKey(B_ESCAPE); }},
+        {"Escape in the path field", "A.txt",
+         [&] {
+             robot.Click(on_screen(field, BPoint(20, 5)));
+             robot.TypeKey(B_ESCAPE);
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        panel->Show();  // shown again as it was left
+        ASSERT_TRUE(WaitFor([&] { return robot.FindWindow("Open File")->active; }));
+        EXPECT_EQ(Names().size(), 4u);
+        robot.Click(Row(way.selected));
+        way.act();
+        ASSERT_TRUE(WaitFor([&] { return !panel->IsShowing(); }));
+        window->Settle();
+        EXPECT_TRUE(window->SentMessages().empty());
+    }
+}
+
+// Enter in the path field does what Open does with what it names, though Open
+// is the window's default button.
+TEST_F(FilePanelTest, EnterInThePathFieldGoesToATypedFolderAndChoosesATypedFile) {
+    BView* field = panel->Window()->FindView("PathField");
+    auto type_path = [&](const fs::path& path) {
+        robot.Click(on_screen(field, BPoint(20, 5)));
+        robot.TypeKey('a', B_COMMAND_KEY);
+        robot.TypeText(path.string());
+        robot.TypeKey(B_ENTER);
+    };
+    type_path(dir / "sub");
+    ASSERT_TRUE(WaitFor([&] { return Names() == std::vector<std::string>{"..", "inner.png"}; }));
     window->Settle();
     EXPECT_TRUE(window->SentMessages().empty());
-
-    panel->Show();  // shown again as it was left
-    EXPECT_TRUE(panel->IsShowing());
-    EXPECT_EQ(Names().size(), 4u);
+    type_path(dir / "A.txt");
+    ASSERT_TRUE(WaitFor([&] { return window->Count(kChosen) == 1; }));
+    entry_ref ref;
+    ASSERT_EQ(window->Last().FindRef("refs", &ref), B_OK);
+    EXPECT_EQ(fs::path(ref.path), dir / "A.txt");
+    EXPECT_TRUE(WaitFor([&] { return !panel->IsShowing(); }));
 }
 
 }  // namespace

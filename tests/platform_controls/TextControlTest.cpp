@@ -68,6 +68,35 @@ TEST(TextControlTest, SendsOnEnterAndOnFocusLossAfterAChangeOnly) {
     quit(f.window);
 }
 
+// Enter in a field commits it even where a default button waits for Enter;
+// with the focus elsewhere, Enter is the default button's.
+TEST(TextControlTest, EnterCommitsTheFieldInAWindowWithADefaultButton) {
+    constexpr uint32 kDefaultPressed = four_cc("dflt");
+    robot::Robot robot;
+    Fixture f = make("Text and default", "");
+    auto* button =
+        new BButton(BRect(120, 60, 200, 80), "default", "Open", new BMessage(kDefaultPressed));
+    locked(f.window, [&] {
+        f.window->background->AddChild(button);
+        button->MakeDefault(true);
+        return 0;
+    });
+    show(f.window);
+
+    robot.Click(on_screen(f.field, BPoint(20, 5)));
+    robot.TypeText("typed");
+    robot.TypeKey(B_ENTER);
+    ASSERT_TRUE(WaitFor([&] { return f.window->Count(kCommitted) == 1; }));
+    f.window->Settle();
+    EXPECT_EQ(f.window->Count(kDefaultPressed), 0u);
+
+    robot.TypeKey(B_TAB);  // the focus to another button
+    ASSERT_TRUE(WaitFor([&] { return locked(f.window, [&] { return f.other->IsFocus(); }); }));
+    robot.TypeKey(B_ENTER);
+    ASSERT_TRUE(WaitFor([&] { return f.window->Count(kDefaultPressed) == 1; }));
+    quit(f.window);
+}
+
 TEST(TextControlTest, EditingKeysSelectionAndClipboard) {
     robot::Robot robot;
     Fixture f = make("Text editing", "");

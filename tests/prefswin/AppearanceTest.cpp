@@ -104,31 +104,77 @@ TEST_F(AppearanceTab, WhiteAsTransparentAsksForAForegroundReloadOnEveryToggle) {
     }
 }
 
-// Switching to the other tab takes the focus from the field with the field,
-// and commits a typed path as Enter does.
-TEST_F(AppearanceTab, ATypedPathIsTakenWhenCommitted) {
+// A typed path is taken when it is committed: switching to the other tab (which
+// takes the focus from the field with the field), Enter, or closing the window
+// from its close box, which comes before the field could send its commit.
+TEST_F(AppearanceTab, ATypedPathIsTakenWhenCommittedOrWhenTheWindowCloses) {
+    enum How { kTabSwitch, kEnter, kClose };
     relaxed_store(prefs->default_back, false);
     Open();
-    const char* names[] = {"dial.png", "other.png"};
-    for (size_t round = 0; round < 2; ++round) {
-        bool bySwitch = round == 0;
-        SCOPED_TRACE(bySwitch ? "tab switch" : "Enter");
+    for (How how : {kTabSwitch, kEnter, kClose}) {
+        SCOPED_TRACE(how == kTabSwitch ? "tab switch" : how == kEnter ? "Enter" : "close");
         SelectTab(1);
-        std::string back = dir / names[round];
+        std::string back = dir / ("dial" + std::to_string(how) + ".png");
         Click(Appear().back_file_field);
         robot.TypeKey('a', B_COMMAND_KEY);  // the whole text, to type over it
         robot.TypeText(back);
         relaxed_store(prefs->back_changed, false);
-        if (bySwitch) {
+        size_t commits = window->Count(BACK_NAME_MSG);
+        if (how == kTabSwitch) {
             SelectTab(0);
-        } else {
+        } else if (how == kEnter) {
             robot.TypeKey(B_ENTER);
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Text(Appear().back_file_field) == back; }));
+            server::Server::Get().WindowCloseRequested(robot.FindWindow("Meter Preferences")->id);
+            ASSERT_TRUE(WaitFor([&] { return !robot.FindWindow("Meter Preferences"); }));
+            window = nullptr;  // gone
         }
-        ASSERT_TRUE(WaitFor([&] { return window->Count(BACK_NAME_MSG) == round + 1; }));
-        Settle();
+        if (how != kClose) {
+            ASSERT_TRUE(WaitFor([&] { return window->Count(BACK_NAME_MSG) == commits + 1; }));
+            Settle();
+        }
         EXPECT_EQ(path_of(prefs->BackEntry()), back);
         EXPECT_TRUE(relaxed_load(prefs->back_changed));
     }
+}
+
+// The meter refreshes the window while the user types a path (toggling white as
+// transparent with the built-in cover does that): the typing stays, in the field
+// and its focus, and so does typing whose commit has not been handled yet. A
+// field without typing shows what the record holds.
+TEST_F(AppearanceTab, ARefreshLeavesTypingAloneAndShowsTheRecordElsewhere) {
+    relaxed_store(prefs->default_back, false);
+    relaxed_store(prefs->default_front, false);
+    prefs->SetBackBitmapName((dir / "old.png").c_str());
+    OpenOnAppearance();
+    BTextControl* field = Appear().back_file_field;
+    std::string typed = dir / "typed.png";
+    Click(field);
+    robot.TypeKey('a', B_COMMAND_KEY);
+    robot.TypeText(typed);
+    Click(Appear().white_transparent_box);
+    window->GetPrefs();  // as RefreshWindow does, from another thread
+    EXPECT_EQ(Text(field), typed);
+    EXPECT_TRUE(locked(window, [&] { return field->IsFocus(); }));
+    EXPECT_EQ(path_of(prefs->BackEntry()), dir / "old.png");
+
+    // The focus leaves and the field sends its commit; a refresh comes first.
+    robot.TypeKey(B_END);
+    robot.TypeText("2");
+    ASSERT_TRUE(WaitFor([&] { return Text(field) == typed + "2"; }));
+    ASSERT_TRUE(window->Lock());
+    Appear().front_file_field->MakeFocus(true);
+    window->GetPrefs();
+    EXPECT_STREQ(field->Text(), (typed + "2").c_str());
+    window->Unlock();
+    ASSERT_TRUE(WaitFor([&] { return window->Count(BACK_NAME_MSG) == 1; }));
+    Settle();
+    EXPECT_EQ(path_of(prefs->BackEntry()), typed + "2");
+
+    prefs->SetFrontBitmapName((dir / "cover.png").c_str());
+    window->GetPrefs();
+    EXPECT_EQ(Text(Appear().front_file_field), dir / "cover.png");
 }
 
 TEST_F(AppearanceTab, TwoSelectPressesShowOnePanelAndAChoiceSetsTheImageAndDiscardsIt) {

@@ -1,6 +1,7 @@
 // The needle colour window as the preferences window opens it: one at a
 // time, the current needle colour in the picker, every picked colour
-// forwarded with int16 components, one COLOR_CLOSED_MSG however it goes.
+// forwarded with int16 components, one COLOR_CLOSED_MSG however it goes
+// (its close box, Escape, or with the preferences window).
 #include <gtest/gtest.h>
 
 #include "PrefsWindowFixture.h"
@@ -88,20 +89,37 @@ TEST_F(ColorWindow, APickedCellReachesTheRecordAsUnsignedInt16ComponentsAndNothi
     EXPECT_EQ(window->Count(four_cc("othr")), 0u);
 }
 
+// By its close box or by Escape: one COLOR_CLOSED_MSG, and the button opens a
+// new window.
 TEST_F(ColorWindow, ClosingItReportsOnceAndTheButtonOpensANewOne) {
     Open();
     SelectTab(1);
     ASSERT_NE(OpenColor(), nullptr);
-    robot::WindowInfo first = ColorInfo();
-    server::Server::Get().WindowCloseRequested(first.id);  // the close box
-    ASSERT_TRUE(WaitFor([&] { return !robot.FindWindow("Needle Color"); }));
-    ASSERT_TRUE(WaitFor([&] { return window->Count(COLOR_CLOSED_MSG) >= 1; }));
-    Settle();
-    EXPECT_EQ(window->Count(COLOR_CLOSED_MSG), 1u);
-    EXPECT_EQ(locked(window, [&] { return window->color_window; }), nullptr);
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "close box");
+        robot::WindowInfo first = ColorInfo();
+        size_t closed = window->Count(COLOR_CLOSED_MSG);
+        if (byEscape) {
+            ASSERT_TRUE(WaitFor([&] { return ColorInfo().active; }));
+            robot.TypeKey(B_ESCAPE);
+        } else {
+            server::Server::Get().WindowCloseRequested(first.id);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !robot.FindWindow("Needle Color"); }));
+        ASSERT_TRUE(WaitFor([&] { return window->Count(COLOR_CLOSED_MSG) > closed; }));
+        Settle();
+        EXPECT_EQ(window->Count(COLOR_CLOSED_MSG), closed + 1);
+        EXPECT_EQ(locked(window, [&] { return window->color_window; }), nullptr);
 
-    ASSERT_NE(OpenColor(), nullptr);
-    EXPECT_NE(ColorInfo().id, first.id);
+        ASSERT_NE(OpenColor(), nullptr);
+        EXPECT_NE(ColorInfo().id, first.id);
+    }
+    // Escape does not close the preferences window itself.
+    robot.Click(centre_of(Appear().color_select_button));
+    ASSERT_TRUE(WaitFor([&] { return window->IsActive(); }));
+    robot.TypeKey(B_ESCAPE);
+    Settle();
+    EXPECT_TRUE(robot.FindWindow("Meter Preferences"));
 }
 
 TEST_F(ColorWindow, GoesWithThePreferencesWindow) {
