@@ -1,7 +1,7 @@
 // vuplay with the meter on a real X server under openbox, used as a user
 // would: the borderless meter at its saved place, needles moving, dragged
 // by the mouse, closed from its menu or by SIGTERM, and the position it was
-// left at saved for the next start.
+// left at saved for the next start; a place saved off the screen opens on it.
 #include <signal.h>
 #include <stdlib.h>
 
@@ -171,6 +171,44 @@ TEST_F(VuplayTest, APositionFromTheSettingsFileIsHonoured) {
     auto vuplay = StartVuplay();
     ASSERT_TRUE(vuplay);
     EXPECT_TRUE(WaitForGeometry("METER", 200, 300, 300, 100));
+}
+
+// Saved places off the screen (a monitor since unplugged): the meter and the
+// preferences window open on the screen, and the file keeps the saved places.
+TEST_F(VuplayTest, SavedPlacesOffTheScreenOpenOnItAndStaySaved) {
+    const std::string settings = fDir + "/" + kSettingsName;
+    SettingsRecord record;
+    record.window_left = 3000;
+    record.window_top = 2000;
+    record.prefs_left = -900;
+    record.prefs_top = 4000;
+    {
+        FileSink sink(settings);
+        WriteSettings(sink, record);
+    }
+
+    auto vuplay = fSession->Launch(
+        {VUPLAY_PROGRAM, "--demo", "--no-audio", "--prefs", "--settings-dir", fDir});
+    ASSERT_TRUE(vuplay);
+    EXPECT_TRUE(WaitForGeometry("METER", 980, 924, 300, 100));
+    std::optional<Geometry> prefs;
+    EXPECT_TRUE(wait_until([&] {
+        prefs = fSession->WindowGeometry("Meter Preferences");
+        return prefs && prefs->width > 1;
+    })) << "no preferences window";
+    if (prefs) {
+        EXPECT_EQ(prefs->x, 5) << "its border on the screen's left edge";
+        EXPECT_EQ(prefs->y + prefs->height + 5, 1024) << "its border on the screen's bottom edge";
+    }
+    fSession->Screenshot(Name());
+
+    kill(vuplay->Pid(), SIGTERM);
+    EXPECT_EQ(vuplay->WaitExit(15000), 0);
+    RunResult shown = run({VUTOOL_PROGRAM, "settings", settings});
+    for (const char* line : {"\nwindow_left 3000\n", "\nwindow_top 2000\n", "\nprefs_left -900\n",
+                             "\nprefs_top 4000\n"}) {
+        EXPECT_NE(("\n" + shown.out).find(line), std::string::npos) << line << shown.out;
+    }
 }
 
 }  // namespace

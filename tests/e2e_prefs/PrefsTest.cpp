@@ -118,6 +118,26 @@ protected:
         })) << "the Appearance tab did not show";
     }
 
+    // A plain image in the scratch folder, size "WxH", colour as ImageMagick
+    // reads it.
+    fs::path MakeImage(const std::string& leaf, const std::string& size,
+                       const std::string& colour) {
+        fs::path path = fDir / leaf;
+        EXPECT_EQ(
+            e2e::run({"/usr/bin/convert", "-size", size, "xc:" + colour, path.string()}).status, 0);
+        return path;
+    }
+
+    // On the Appearance tab: the built-in background off, and the path typed
+    // over the background's file name (not committed).
+    void TypeBackground(const fs::path& path) {
+        ShowAppearance(Name() + "-appearance");
+        Click(Control("frame", "DefaultBackBox"));
+        Click(Control("frame", "BackFileEntry"));
+        Keys({"ctrl+a"});
+        Type(path.string());
+    }
+
     Box MeterBox() const {
         return Box{double(fMeter.x), double(fMeter.y), double(fMeter.x + fMeter.width - 1),
                    double(fMeter.y + fMeter.height - 1)};
@@ -212,16 +232,8 @@ TEST_F(PrefsTest, ARedCellOfTheNeedleColourWindowMakesTheNeedlesRedAndEscapeClos
 // The first day's surprise: a path typed, never committed, and the window
 // closed from its title bar. Closing takes the path as leaving the field would.
 TEST_F(PrefsTest, APathTypedWithoutEnterIsTakenWhenTheWindowIsClosed) {
-    fs::path typed = fDir / "typed 300.png";
-    ASSERT_EQ(
-        e2e::run({"/usr/bin/convert", "-size", "300x100", "xc:rgb(200,40,40)", typed.string()})
-            .status,
-        0);
-    ShowAppearance(Name() + "-appearance");
-    Click(Control("frame", "DefaultBackBox"));
-    Click(Control("frame", "BackFileEntry"));
-    Keys({"ctrl+a"});
-    Type(typed.string());
+    fs::path typed = MakeImage("typed 300.png", "300x100", "rgb(200,40,40)");
+    TypeBackground(typed);
     Tool({"wmctrl", "-c", "Meter Preferences"});
     EXPECT_TRUE(wait_gone(*fSession, "Meter Preferences")) << "the window did not close";
     kill(fPlayer->Pid(), SIGTERM);
@@ -232,19 +244,9 @@ TEST_F(PrefsTest, APathTypedWithoutEnterIsTakenWhenTheWindowIsClosed) {
 
 TEST_F(PrefsTest, ATypedBackgroundShowsAtOnceAndAWrongWidthRaisesTheAlert) {
     const unsigned green = 0x1ea05a;
-    fs::path good = fDir / "back 300.png";
-    fs::path wide = fDir / "back 301.png";
-    ASSERT_EQ(e2e::run({"/usr/bin/convert", "-size", "300x100", "xc:rgb(30,160,90)", good.string()})
-                  .status,
-              0);
-    ASSERT_EQ(e2e::run({"/usr/bin/convert", "-size", "301x100", "xc:rgb(30,160,90)", wide.string()})
-                  .status,
-              0);
-    ShowAppearance(Name() + "-appearance");
-    Click(Control("frame", "DefaultBackBox"));
-    Click(Control("frame", "BackFileEntry"));
-    Keys({"ctrl+a"});
-    Type(good.string());
+    fs::path good = MakeImage("back 300.png", "300x100", "rgb(30,160,90)");
+    fs::path wide = MakeImage("back 301.png", "301x100", "rgb(30,160,90)");
+    TypeBackground(good);
     Keys({"Return"});
     // The meter reloads the image on its next pulse; how soon is a matter for
     // a benchmark, not this test: it only waits for the new background.
