@@ -24,11 +24,13 @@ cmdline::OptionParser command_line_parser(Options* o) {
         .Synopsis("--jack [--connect PORT_L,PORT_R]",
                   "meter JACK ports: by default the first two\n"
                   "physical capture ports")
+        .Synopsis("--list-sources", "the sources --listen can meter")
         .WithVersion()
         .Switch("--demo", "play the built-in test signal", &asked->demo)
         .OptionalValue("--listen", "SOURCE",
                        "meter live input from the PulseAudio or PipeWire source SOURCE\n"
-                       "(default: the default sink's monitor)",
+                       "(default: @DEFAULT_MONITOR@, the default output's monitor;\n"
+                       "@DEFAULT_SOURCE@ is the default input)",
                        [o, asked](const std::string& source) {
                            asked->listen = true;
                            o->listenSource = source;
@@ -39,6 +41,10 @@ cmdline::OptionParser command_line_parser(Options* o) {
                "with --jack: the ports to meter, by name or by a regular expression\n"
                "(the first match); one PORT feeds both sides",
                cmdline::store(&asked->connect))
+        .Switch("--list-sources",
+                "list the sound server's sources: name, description, monitors\n"
+                "and the defaults marked",
+                &o->listSources)
         .Value("--settings-dir", "DIR",
                "where the meter keeps its settings\n"
                "(default: $XDG_CONFIG_HOME/vu-meter or ~/.config/vu-meter)",
@@ -64,6 +70,10 @@ cmdline::OptionParser command_line_parser(Options* o) {
         .Switch("--prefs", "open the preferences window at start", &o->prefs)
         .Operands("file", 0, -1, &o->files)
         .Finally([o, asked]() -> std::string {
+            if (o->listSources &&
+                (asked->demo || asked->listen || asked->jack || !o->files.empty())) {
+                return "--list-sources takes no input to play";
+            }
             if (int(asked->demo) + int(asked->listen) + int(asked->jack) > 1) {
                 return "--demo, --listen and --jack exclude each other";
             }

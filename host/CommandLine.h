@@ -4,6 +4,7 @@
 //   vuplay --demo                   the built-in test signal (the default with no FILE)
 //   vuplay --listen [SOURCE]        meter live input (default: the default sink's monitor)
 //   vuplay --jack [--connect PORT_L,PORT_R]   meter JACK ports
+//   vuplay --list-sources           the sound server's sources, for --listen
 //     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png
 //     --seconds S  --no-audio  --prefs  --help  --version
 //
@@ -36,6 +37,7 @@ struct Options {
     double seconds = 0;        // 0: no limit
     bool noAudio = false;
     bool prefs = false;
+    bool listSources = false;  // list them and exit
 };
 
 // The parser of vuplay's options, storing what it reads into *options,

@@ -20,6 +20,7 @@
 #include "host/Paths.h"
 #include "host/Player.h"
 #include "host/PluginHost.h"
+#include "host/PulseSources.h"
 #include "host/Snapshot.h"
 #include "host/StopSignal.h"
 #include "host/audio/ClockSink.h"
@@ -128,8 +129,55 @@ void show_progress(Console& console, const Player& player) {
                                    now.totalFrames < 0 ? -1 : double(now.totalFrames) / now.rate));
 }
 
+// --list-sources: the table on stdout.
+int list_sources(Console& console) {
+    std::string error;
+    const std::optional<PulseSourceList> list = list_pulse_sources(nullptr, &error);
+    if (!list) {
+        console.Message(error);
+        return kExitFailure;
+    }
+    if (list->sources.empty()) {
+        console.Message("the sound server has no sources");
+        return kExitOk;
+    }
+    std::fputs(list->Table().c_str(), stdout);
+    return kExitOk;
+}
+
+// Opens the live input --listen names. The server's own list settles what a
+// name means: a special name becomes the source it stands for (so that is
+// the name shown), and an unknown name is refused with the names there are.
+// When the list cannot be had, the name goes to the server as it is.
+std::unique_ptr<AudioSource> open_live_input(const std::string& asked, Console& console) {
+    std::string name = asked.empty() ? PulseSourceList::kDefaultMonitorName : asked;
+    std::string error;
+    if (const std::optional<PulseSourceList> list = list_pulse_sources(nullptr, &error)) {
+        const std::string meant = list->Resolve(name);
+        if (meant.empty()) {
+            std::string table = list->Table("  ");
+            if (!table.empty()) {
+                table.pop_back();  // the message ends the line
+            }
+            console.Message(
+                "cannot listen to " + name + ": the sound server has no such source" +
+                (table.empty() ? std::string(" (it has none)") : "; it has:\n" + table));
+            return nullptr;
+        }
+        name = meant;
+    }
+    std::unique_ptr<AudioSource> live = PulseInputSource::Open(name, nullptr, &error);
+    if (!live) {
+        console.Message(error);
+    }
+    return live;
+}
+
 int run(const Options& options, bool displayChosen) {
     Console console;
+    if (options.listSources) {
+        return list_sources(console);
+    }
 
     std::string error;
     const std::string settingsDir =
@@ -151,9 +199,8 @@ int run(const Options& options, bool displayChosen) {
 
     std::unique_ptr<AudioSource> live;
     if (options.mode == InputMode::Listen) {
-        live = PulseInputSource::Open(options.listenSource, nullptr, &error);
+        live = open_live_input(options.listenSource, console);
         if (!live) {
-            console.Message(error);
             return kExitFailure;
         }
     }

@@ -121,6 +121,8 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"--jack", "--connect", "a,"}, "PORT_L,PORT_R"},
         {{"--jack", "--connect", ",b"}, "PORT_L,PORT_R"},
         {{"--jack", "--connect", "a,b,c"}, "PORT_L,PORT_R"},
+        {{"--list-sources", "--listen"}, "--list-sources takes no input"},
+        {{"--list-sources", "song.wav"}, "--list-sources takes no input"},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = parse(c.words);

@@ -1,7 +1,9 @@
 // The PulseAudio paths against a private sound server: a pulseaudio of its
-// own with a null sink, in a temporary runtime dir and home, started once for
-// the suite and stopped by its pid (killed if it will not stop, also when a
-// test fails). The null sink's monitor captures whatever is played to it.
+// own with a null sink and a null source, in a temporary runtime dir and
+// home, started once for the suite and stopped by its pid (killed if it will
+// not stop, also when a test fails). The null sink's monitor captures
+// whatever is played to it; the null source ("quiet"), preferred to a
+// monitor, is the default source.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -15,6 +17,7 @@
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "host/PulseSources.h"
 #include "host/audio/PulseInputSource.h"
 #include "host/audio/PulseSink.h"
 
@@ -34,6 +37,7 @@ public:
         fServer = "unix:" + fDir.File("run/pulse/native");
         fProgram = std::make_unique<RunningProgram>(
             std::vector<std::string>{kPulseAudio, "-n", "-L", "module-null-sink", "-L",
+                                     "module-null-source source_name=quiet", "-L",
                                      "module-native-protocol-unix", "--exit-idle-time=-1",
                                      "--daemonize=no"},
             // Everything that could lead it to a desktop's own sound server
@@ -202,6 +206,80 @@ TEST_F(PulseTest, ASourceThatDoesNotExistIsAClearError) {
     std::string error;
     EXPECT_FALSE(PulseInputSource::Open("no.such.source", pulse->Server(), &error));
     EXPECT_NE(error.find("cannot listen to no.such.source"), std::string::npos) << error;
+}
+
+TEST_F(PulseTest, TheServerListsItsSourcesWithTheMonitorsAndTheDefaultsKnown) {
+    std::string error;
+    const std::optional<PulseSourceList> list = list_pulse_sources(pulse->Server(), &error);
+    ASSERT_TRUE(list) << error;
+    ASSERT_EQ(list->sources.size(), 2u);
+    EXPECT_EQ(list->sources[0].name, "null.monitor");
+    EXPECT_TRUE(list->sources[0].monitor);
+    EXPECT_EQ(list->sources[1].name, "quiet");
+    EXPECT_FALSE(list->sources[1].monitor);
+    EXPECT_EQ(list->defaultMonitor, "null.monitor");
+    EXPECT_EQ(list->defaultSource, "quiet");
+
+    const std::pair<const char*, const char*> resolved[] = {
+        {"@DEFAULT_MONITOR@", "null.monitor"},
+        {"@DEFAULT_SOURCE@", "quiet"},
+        {"quiet", "quiet"},
+        {"null", ""},  // the sink, not a source
+        {"no.such.source", ""},
+    };
+    for (const auto& [name, meant] : resolved) {
+        EXPECT_EQ(list->Resolve(name), meant) << name;
+    }
+
+    EXPECT_FALSE(list_pulse_sources("unix:/nonexistent/native", &error));
+    EXPECT_NE(error.find("cannot reach the sound server"), std::string::npos) << error;
+}
+
+TEST_F(PulseTest, VuplayListsTheSourcesMetersOneByItsNameAndRefusesAnUnknownOneListingThem) {
+    TempDir dir;
+    const std::string table =
+        "null.monitor  Monitor of Null Output  [monitor, @DEFAULT_MONITOR@]\n"
+        "quiet         Null Input              [@DEFAULT_SOURCE@]\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;       // stdout, exactly
+        std::string err;       // found in stderr
+        std::string metering;  // the source the add-on was told of, if any
+    };
+    const Case cases[] = {
+        {{"--list-sources"}, 0, table, "", ""},
+        {{"--listen", "--seconds", "0.2"}, 0, "", "", "null.monitor"},
+        {{"--listen", "@DEFAULT_MONITOR@", "--seconds", "0.2"}, 0, "", "", "null.monitor"},
+        {{"--listen=@DEFAULT_SOURCE@", "--seconds", "0.2"}, 0, "", "", "quiet"},
+        {{"--listen", "no.such.source", "--seconds", "5"},
+         1,
+         "",
+         "cannot listen to no.such.source: the sound server has no such source; it has:\n"
+         "  null.monitor  Monitor of Null Output  [monitor, @DEFAULT_MONITOR@]\n"
+         "  quiet         Null Input              [@DEFAULT_SOURCE@]\n",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        std::vector<std::string> args = {VUPLAY_PATH,          "--headless", "--settings-dir",
+                                         dir.File("settings"), "--plugin",   FAKE_ADDON_PATH};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::remove(dir.File("settings/fake.log").c_str());
+        RunningProgram program(args, {std::string("PULSE_SERVER=") + pulse->Server()},
+                               dir.File("stderr"), dir.File("stdout"));
+        EXPECT_EQ(program.Wait(10s), c.status);
+        std::ifstream out(dir.File("stdout"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(out), {}), c.out);
+        std::ifstream err(dir.File("stderr"));
+        const std::string said(std::istreambuf_iterator<char>(err), {});
+        EXPECT_NE(said.find(c.err), std::string::npos) << said;
+        std::ifstream log(dir.File("settings/fake.log"));
+        const std::string logged(std::istreambuf_iterator<char>(log), {});
+        if (!c.metering.empty()) {
+            EXPECT_NE(logged.find("song " + c.metering + "\n"), std::string::npos) << logged;
+        }
+    }
 }
 
 TEST_F(PulseTest, VuplayPlaysAFileThroughTheServerAndMetersLiveInput) {
