@@ -49,7 +49,9 @@ cmdline::OptionParser command_line_parser(Options* o) {
                "where the meter keeps its settings\n"
                "(default: $XDG_CONFIG_HOME/vu-meter or ~/.config/vu-meter)",
                cmdline::store(&o->settingsDir))
-        .Value("--plugin", "PATH", "another add-on file (default: vis_vu_meter.so beside vuplay)",
+        .Value("--plugin", "PATH",
+               "another add-on file (default: vis_vu_meter.so beside vuplay,\n"
+               "else in " VU_ADDON_DIR_FROM_BIN "/ from vuplay's directory)",
                cmdline::store(&o->pluginPath))
         .Switch("--headless",
                 "no display: an in-memory screen, on purpose\n"

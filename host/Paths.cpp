@@ -58,4 +58,14 @@ std::string executable_dir() {
     return exe.parent_path().string();
 }
 
+std::string default_plugin_path(const std::string& exeDir) {
+    const std::filesystem::path dir = exeDir.empty() ? std::string(".") : exeDir;
+    std::error_code error;
+    const std::filesystem::path beside = dir / kDefaultPluginName;
+    if (std::filesystem::exists(beside, error)) {
+        return beside.string();
+    }
+    return (dir / VU_ADDON_DIR_FROM_BIN / kDefaultPluginName).lexically_normal().string();
+}
+
 }  // namespace vuplay

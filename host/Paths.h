@@ -17,7 +17,13 @@ bool make_private_dir(const std::string& dir, std::string* error);
 // The directory holding the running executable (/proc/self/exe), or empty.
 std::string executable_dir();
 
-// The add-on built beside the executable.
+// The add-on's file name.
 constexpr const char* kDefaultPluginName = "vis_vu_meter.so";
+
+// The add-on vuplay loads when --plugin names none: the one beside the
+// executable in `exeDir` (the build tree), else the one where the install
+// puts it relative to the executable (../lib/vu-meter/), which is also the
+// path named when neither exists.
+std::string default_plugin_path(const std::string& exeDir);
 
 }  // namespace vuplay

@@ -188,11 +188,8 @@ int run(const Options& options, bool displayChosen) {
         console.Message(error);
         return kExitFailure;
     }
-    std::string pluginPath = options.pluginPath;
-    if (pluginPath.empty()) {
-        const std::string dir = executable_dir();
-        pluginPath = (dir.empty() ? std::string(".") : dir) + "/" + kDefaultPluginName;
-    }
+    const std::string pluginPath =
+        options.pluginPath.empty() ? default_plugin_path(executable_dir()) : options.pluginPath;
 
     StopSignal stop;
     stop.CatchTerminationSignals();

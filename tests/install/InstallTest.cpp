@@ -1,0 +1,322 @@
+// What a user gets from `cmake --install` and from the Debian package: a tree
+// that runs wherever it is put, finding its own libraries and add-on; a
+// package that holds that tree and depends on the libraries it links; manual
+// pages that render cleanly and name every option the programs take; a valid
+// desktop entry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "tests/host/RunProgram.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Ran {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs argv to its end (at most `timeout`), keeping its output apart.
+Ran run(const std::vector<std::string>& argv, const ChildEnvironment& env = {},
+        std::chrono::milliseconds timeout = 60s) {
+    TempDir scratch;
+    RunningProgram program(argv, env, scratch / "err", scratch / "out");
+    if (!program.Started()) {
+        return {-1, {}, "could not start " + argv[0]};
+    }
+    const int status = program.Wait(timeout);
+    return {status, read_text(scratch / "out"), read_text(scratch / "err")};
+}
+
+// The environment of a user who has never built anything here: no display,
+// no library path, no driver chosen, a home of their own.
+ChildEnvironment user_environment(const TempDir& dir) {
+    return ChildEnvironment{"HOME=" + dir / "home"}
+        .Unset("DISPLAY")
+        .Unset("LD_LIBRARY_PATH")
+        .Unset("VU_DRIVER")
+        .Unset("XDG_CONFIG_HOME");
+}
+
+// The shared objects the dynamic loader initialised in the runs that wrote
+// LD_DEBUG=libs output to `prefix`.<pid>, as normalised paths.
+std::vector<std::string> objects_initialised(const std::string& prefix) {
+    std::vector<std::string> objects;
+    const fs::path dir = fs::path(prefix).parent_path();
+    const std::string stem = fs::path(prefix).filename().string() + ".";
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind(stem, 0) != 0) {
+            continue;
+        }
+        std::istringstream log(read_text(entry.path().string()));
+        for (std::string line; std::getline(log, line);) {
+            const size_t at = line.find("calling init: ");
+            if (at != std::string::npos) {
+                objects.push_back(fs::path(line.substr(at + 14)).lexically_normal().string());
+            }
+        }
+        fs::remove(entry.path());
+    }
+    return objects;
+}
+
+bool has_object(const std::vector<std::string>& objects, const std::string& path) {
+    return std::find(objects.begin(), objects.end(), fs::path(path).lexically_normal().string()) !=
+           objects.end();
+}
+
+// The width and height a PNG file's header gives, or {0, 0}.
+std::pair<int, int> png_size(const std::string& path) {
+    const std::string bytes = read_text(path);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) {
+        return {0, 0};
+    }
+    auto word = [&](size_t at) {
+        return int(uint8_t(bytes[at])) << 24 | int(uint8_t(bytes[at + 1])) << 16 |
+               int(uint8_t(bytes[at + 2])) << 8 | int(uint8_t(bytes[at + 3]));
+    };
+    return {word(16), word(20)};
+}
+
+TEST(InstallTest, TheInstalledTreeRunsWhereverItIsMovedWithItsOwnLibrariesAndAddOn) {
+    TempDir dir;
+    const Ran install = run({CMAKE_PATH, "--install", BUILD_DIR, "--prefix", dir / "first"});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    fs::rename(dir / "first", dir / "moved");
+    const std::string prefix = dir / "moved";
+    const std::string platform = prefix + "/" ADDON_DIR "/libplatform.so";
+    const std::string addOn = prefix + "/" ADDON_DIR "/vis_vu_meter.so";
+    const std::string settings = dir / "settings";
+    const std::string ldLog = dir / "ld";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> argv;
+        std::vector<std::string> loaded;     // must be initialised
+        std::vector<std::string> notLoaded;  // must not be
+    };
+    const Case cases[] = {
+        {"vuplay on the headless screen, with the installed add-on",
+         {prefix + "/bin/vuplay", "--headless", "--seconds", "0.3", "--no-audio", "--settings-dir",
+          settings, "--snapshot", dir / "meter.png"},
+         {platform, addOn},
+         {}},
+        {"vuplay with --plugin, which wins over the installed add-on",
+         {prefix + "/bin/vuplay", "--headless", "--seconds", "0.3", "--no-audio", "--settings-dir",
+          settings, "--plugin", FAKE_ADDON_PATH},
+         {platform, FAKE_ADDON_PATH},
+         {addOn}},
+        {"vutool", {prefix + "/bin/vutool", "--version"}, {platform}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Ran ran = run(
+            c.argv, user_environment(dir).Set("LD_DEBUG", "libs").Set("LD_DEBUG_OUTPUT", ldLog));
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        const std::vector<std::string> objects = objects_initialised(ldLog);
+        for (const std::string& path : c.loaded) {
+            EXPECT_TRUE(has_object(objects, path)) << path << " was not loaded";
+        }
+        for (const std::string& path : c.notLoaded) {
+            EXPECT_FALSE(has_object(objects, path)) << path << " was loaded";
+        }
+        for (const std::string& path : objects) {
+            const bool fromBuildTree = path.rfind(BUILD_DIR "/", 0) == 0 && path != FAKE_ADDON_PATH;
+            EXPECT_FALSE(fromBuildTree) << "loaded from the build tree: " << path;
+        }
+        if (std::string(c.argv[1]) == "--version") {
+            EXPECT_EQ(ran.out, "vutool " VU_VERSION "\n");
+        }
+    }
+    EXPECT_EQ(png_size(dir / "meter.png"), std::make_pair(300, 100));
+    EXPECT_TRUE(fs::exists(settings + "/fake.log")) << "the --plugin add-on did not run";
+}
+
+// The lines of `text` that start with `prefix`, without it.
+std::vector<std::string> field(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            values.push_back(line.substr(prefix.size()));
+        }
+    }
+    return values;
+}
+
+TEST(InstallTest, TheDebianPackageHoldsTheInstalledTreeAndDependsOnTheLibrariesItLinks) {
+    TempDir dir;
+    const Ran pack =
+        run({CPACK_PATH, "--config", BUILD_DIR "/CPackConfig.cmake", "-B", dir.path()});
+    ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+    std::string deb;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".deb") {
+            deb = entry.path().string();
+        }
+    }
+    ASSERT_FALSE(deb.empty()) << pack.out;
+
+    const Ran info = run({"/usr/bin/dpkg-deb", "-I", deb});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(field(info.out, " Package: "), std::vector<std::string>{"vu-meter"});
+    EXPECT_EQ(field(info.out, " Version: "), std::vector<std::string>{VU_VERSION});
+    const std::vector<std::string> depends = field(info.out, " Depends: ");
+    ASSERT_EQ(depends.size(), 1u) << info.out;
+    // The libraries of the display, text, images and sound, found by
+    // dpkg-shlibdeps, and the font that no library names.
+    for (const char* package :
+         {"libx11-6", "libxext6", "libfreetype6", "libfontconfig1", "libsdl2-image-2.0-0",
+          "libsndfile1", "libpulse0", "libc6", "fonts-dejavu-core"}) {
+        const std::regex named("(^|, )" + std::string(package) + "( \\(|,|$)");
+        EXPECT_TRUE(std::regex_search(depends[0], named)) << package << " in " << depends[0];
+    }
+    EXPECT_EQ(depends[0].find("platform"), std::string::npos) << "our own library is inside";
+
+    const Ran contents = run({"/usr/bin/dpkg-deb", "-c", deb});
+    ASSERT_EQ(contents.status, 0) << contents.err;
+    std::set<std::string> files;
+    std::istringstream lines(contents.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] != 'd') {
+            files.insert(line.substr(line.rfind(' ') + 1));
+        }
+    }
+    const std::set<std::string> expected = {
+        "./usr/bin/vuplay",
+        "./usr/bin/vutool",
+        "./usr/" ADDON_DIR "/vis_vu_meter.so",
+        "./usr/" ADDON_DIR "/libplatform.so",
+        "./usr/share/man/man1/vuplay.1.gz",
+        "./usr/share/man/man1/vutool.1.gz",
+        "./usr/share/applications/vu-meter.desktop",
+        "./usr/share/icons/hicolor/48x48/apps/vu-meter.png",
+        "./usr/share/icons/hicolor/128x128/apps/vu-meter.png",
+    };
+    EXPECT_EQ(files, expected) << contents.out;
+}
+
+// Every word of `help` that names an option ("--seconds", "-o"), from the
+// lines that list options, in the order they come.
+std::vector<std::string> options_in_help(const std::string& help) {
+    std::vector<std::string> names;
+    const std::regex option("^  (-[a-z]|--[a-z][a-z-]*)((, )(--[a-z][a-z-]*))?");
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (std::regex_search(line, match, option)) {
+            names.push_back(match[1]);
+            if (match[4].matched) {
+                names.push_back(match[4]);
+            }
+        }
+    }
+    return names;
+}
+
+// The command names in the "Commands:" table of `help`.
+std::vector<std::string> commands_in_help(const std::string& help) {
+    std::vector<std::string> names;
+    std::istringstream lines(help);
+    bool inTable = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "Commands:") {
+            inTable = true;
+        } else if (inTable && line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ') {
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+        } else if (inTable && line.empty()) {
+            inTable = false;
+        }
+    }
+    return names;
+}
+
+// "--no-audio" as roff writes it, "\-\-no\-audio", standing as a word.
+bool names_option(const std::string& page, const std::string& name) {
+    std::string roff;
+    for (char c : name) {
+        roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    }
+    for (size_t at = page.find(roff); at != std::string::npos; at = page.find(roff, at + 1)) {
+        const size_t end = at + roff.size();
+        if (end == page.size() || !(std::isalnum(uint8_t(page[end])) || page[end] == '\\')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(InstallTest, ManualPagesRenderWithoutWarningsAndNameEveryOptionOfTheirProgram) {
+    struct Page {
+        const char* file;
+        const char* program;
+    };
+    for (const Page page : {Page{"vuplay.1", VUPLAY_PATH}, Page{"vutool.1", VUTOOL_PATH}}) {
+        SCOPED_TRACE(page.file);
+        const std::string path = std::string(SOURCE_DIR "/docs/man/") + page.file;
+        const Ran groff = run({"/usr/bin/groff", "-man", "-ww", "-z", path});
+        EXPECT_EQ(groff.status, 0);
+        EXPECT_EQ(groff.err, "");
+        const Ran man =
+            run({"/usr/bin/man", "--warnings", "-l", path}, ChildEnvironment{"MANPAGER=cat"});
+        EXPECT_EQ(man.status, 0);
+        EXPECT_EQ(man.err, "");
+
+        const std::string text = read_text(path);
+        const Ran help = run({page.program, "--help"});
+        ASSERT_EQ(help.status, 0);
+        std::vector<std::vector<std::string>> helps = {options_in_help(help.out)};
+        for (const std::string& command : commands_in_help(help.out)) {
+            EXPECT_NE(text.find(".SS " + command), std::string::npos)
+                << "no section for " << command;
+            const Ran commandHelp = run({page.program, command, "--help"});
+            EXPECT_EQ(commandHelp.status, 0) << command;
+            helps.push_back(options_in_help(commandHelp.out));
+        }
+        for (const std::vector<std::string>& options : helps) {
+            EXPECT_FALSE(options.empty());
+            for (const std::string& option : options) {
+                EXPECT_TRUE(names_option(text, option)) << option << " is not in " << page.file;
+            }
+        }
+    }
+}
+
+TEST(InstallTest, TheDesktopEntryIsValidAndMetersWhatTheDesktopPlays) {
+    const std::string entry = SOURCE_DIR "/data/vu-meter.desktop";
+    const Ran validate = run({"/usr/bin/desktop-file-validate", entry});
+    EXPECT_EQ(validate.status, 0);
+    EXPECT_EQ(validate.out + validate.err, "");
+    const std::string text = read_text(entry);
+    EXPECT_EQ(field(text, "Exec="), std::vector<std::string>{"vuplay --listen"});
+    for (const std::string& icon : field(text, "Icon=")) {
+        for (const char* size : {"48x48", "128x128"}) {
+            const std::string png =
+                std::string(SOURCE_DIR "/data/icons/") + size + "/" + icon + ".png";
+            const int side = std::stoi(size);
+            EXPECT_EQ(png_size(png), std::make_pair(side, side)) << png;
+        }
+    }
+}
+
+}  // namespace
