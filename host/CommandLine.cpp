@@ -101,7 +101,14 @@ cmdline::OptionParser command_line_parser(Options* o) {
                                          : InputMode::Files;
             return {};
         })
-        .Epilogue("Files: WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF and whatever libsndfile reads.");
+        .Epilogue(
+            "Keys, when standard input is a terminal:\n"
+            "  space         pause or resume\n"
+            "  n, Enter      the next file\n"
+            "  left, right   seek 5 seconds back or forward\n"
+            "  q             quit, saving the settings, as Ctrl+C does\n"
+            "\n"
+            "Files: WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF and whatever libsndfile reads.");
     return parser;
 }
 

@@ -19,10 +19,14 @@ std::string clock_text(double seconds) {
     return text;
 }
 
-std::string progress_line(const std::string& name, double elapsedSeconds, double totalSeconds) {
+std::string progress_line(const std::string& name, double elapsedSeconds, double totalSeconds,
+                          bool paused) {
     std::string line = name + "  " + clock_text(elapsedSeconds);
     if (totalSeconds >= 0) {
         line += " / " + clock_text(totalSeconds);
+    }
+    if (paused) {
+        line += "  paused";
     }
     return line;
 }

@@ -30,7 +30,9 @@ private:
 // "1:02" (or "1:02:03" from an hour on) for a number of seconds, rounded down.
 std::string clock_text(double seconds);
 
-// "file.flac  1:02 / 3:45" (or "demo  0:12" when the length is unknown).
-std::string progress_line(const std::string& name, double elapsedSeconds, double totalSeconds);
+// "file.flac  1:02 / 3:45" (or "demo  0:12" when the length is unknown),
+// with "  paused" after it while paused.
+std::string progress_line(const std::string& name, double elapsedSeconds, double totalSeconds,
+                          bool paused = false);
 
 }  // namespace vuplay

@@ -1,6 +1,7 @@
 #include "host/Player.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "host/audio/ClockSink.h"
 
@@ -71,6 +72,106 @@ int Player::SourcesFailed() const {
     return fFailed;
 }
 
+void Player::TogglePause() {
+    {
+        std::lock_guard lock(fLock);
+        fPaused = !fPaused;
+        fNow.paused = fPaused;
+    }
+    fQueueChanged.notify_all();
+}
+
+void Player::SeekBy(double seconds) {
+    {
+        std::lock_guard lock(fLock);
+        fSeekSeconds += seconds;
+    }
+    fQueueChanged.notify_all();
+}
+
+void Player::Next() {
+    {
+        std::lock_guard lock(fLock);
+        fSkip = true;
+    }
+    fQueueChanged.notify_all();
+}
+
+void Player::DropUnheardLocked() {
+    fQueue.clear();
+    ++fGeneration;
+    fLastEnd = BlockPacer::Clock::now();
+    fQueueChanged.notify_all();
+}
+
+void Player::MovedLocked(const SourceInfo& info, int64_t position) {
+    fHeardSource = info.index;
+    fNow.started = true;
+    fNow.name = info.name;
+    fNow.totalFrames = info.totalFrames;
+    fNow.rate = info.rate;
+    fNow.positionFrames = position;
+}
+
+bool Player::FollowRequests(AudioSource& source, const SourceInfo& info, int64_t& position) {
+    std::unique_lock lock(fLock);
+    while (!fStopping) {
+        if (source.Live()) {
+            fSkip = false;  // nothing to seek in, nothing to go to
+            fSeekSeconds = 0;
+        }
+        if (fSkip) {
+            fSkip = false;
+            DropUnheardLocked();
+            lock.unlock();
+            fSink->Flush();
+            return false;
+        }
+        const bool pausing = fPaused && !fPauseDone;
+        if (!fPaused) {
+            fPauseDone = false;
+        }
+        if (source.CanSeek() && (fSeekSeconds != 0 || pausing)) {
+            // From what is heard (the start, before this source is heard at
+            // all): the blocks after it are thrown away.
+            const int64_t heard = fHeardSource == info.index ? fNow.positionFrames : 0;
+            const int64_t end = info.totalFrames >= 0 ? info.totalFrames : int64_t(1) << 62;
+            const double target = double(heard) + std::round(fSeekSeconds * info.rate);
+            const int64_t frame = int64_t(std::clamp(target, 0.0, double(end)));
+            fSeekSeconds = 0;
+            DropUnheardLocked();
+            lock.unlock();
+            fSink->Flush();
+            const bool moved = source.Seek(frame);
+            lock.lock();
+            if (moved) {
+                position = frame;
+                MovedLocked(info, frame);
+            }
+        } else if (pausing && source.Live()) {
+            DropUnheardLocked();
+        }
+        fSeekSeconds = 0;
+        fPauseDone = fPaused;
+        if (!fPaused) {
+            return true;
+        }
+        if (source.Live()) {
+            // Real time goes on: keep reading, so the input does not pile up.
+            lock.unlock();
+            Block discard;
+            if (source.ReadBlock(discard) == 0) {
+                return false;
+            }
+            lock.lock();
+        } else {
+            fQueueChanged.wait(lock,
+                               [&] { return fStopping || !fPaused || fSkip || fSeekSeconds != 0; });
+        }
+    }
+    return false;
+}
+
 void Player::FallBackToClock(const std::string& reason) {
     fConsole.Message(reason + "; playing silently, paced by the clock");
     auto clock = std::make_unique<ClockSink>();
@@ -118,6 +219,7 @@ bool Player::WriteBlock(const Block& block) {
 void Player::Push(std::unique_ptr<Queued> item) {
     {
         std::lock_guard lock(fLock);
+        item->generation = fGeneration;
         if (fQueue.size() >= kQueueCapacity) {
             fQueue.pop_front();
             ++fDropped;
@@ -129,7 +231,7 @@ void Player::Push(std::unique_ptr<Queued> item) {
 
 void Player::WriterLoop() {
     using Clock = BlockPacer::Clock;
-    Clock::time_point lastEnd = Clock::now();
+    fLastEnd = Clock::now();
     for (size_t i = 0; i < fSources.size() && !Stopping(); ++i) {
         std::string error;
         std::unique_ptr<AudioSource> source = fSources[i].open(&error);
@@ -150,7 +252,10 @@ void Player::WriterLoop() {
         }
         auto blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
         int64_t position = 0;
-        for (int64_t index = 0; !Stopping(); ++index) {
+        while (!Stopping()) {
+            if (!FollowRequests(*source, *info, position)) {
+                break;
+            }
             auto item = std::make_unique<Queued>();
             const int frames = source->ReadBlock(item->samples);
             if (frames == 0) {
@@ -175,9 +280,9 @@ void Player::WriterLoop() {
             const auto latency = std::chrono::microseconds(fSink->LatencyUsecs());
             item->heardAt = std::max(now, now + latency - blockDuration);
             item->source = info;
-            item->blockIndex = index;
+            item->blockIndex = position / kBlockFrames;
             item->positionFrames = position;
-            lastEnd = item->heardAt + blockDuration;
+            fLastEnd = item->heardAt + blockDuration;
             position += frames;
             Push(std::move(item));
         }
@@ -191,7 +296,7 @@ void Player::WriterLoop() {
     }
     auto end = std::make_unique<Queued>();
     end->end = true;
-    end->heardAt = lastEnd;
+    end->heardAt = fLastEnd;
     Push(std::move(end));
     fSink->Drain();
 }
@@ -207,8 +312,12 @@ void Player::FeederLoop() {
         }
         std::unique_ptr<Queued> item = std::move(fQueue.front());
         fQueue.pop_front();
-        if (fQueueChanged.wait_until(lock, item->heardAt, [this] { return fStopping; })) {
-            return;
+        const auto thrownAway = [&] { return fStopping || item->generation != fGeneration; };
+        if (fQueueChanged.wait_until(lock, item->heardAt, thrownAway)) {
+            if (fStopping) {
+                return;
+            }
+            continue;
         }
         if (item->end) {
             lock.unlock();
@@ -217,11 +326,7 @@ void Player::FeederLoop() {
         }
         const bool newSource = !current || item->source->index != current->index;
         current = item->source;
-        fNow.started = true;
-        fNow.name = current->name;
-        fNow.totalFrames = current->totalFrames;
-        fNow.rate = current->rate;
-        fNow.positionFrames = item->positionFrames + kBlockFrames;
+        MovedLocked(*current, item->positionFrames + kBlockFrames);
         ++fHeard;
         // The consumer runs without the lock: the writer must never wait on it.
         lock.unlock();

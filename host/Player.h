@@ -12,6 +12,11 @@
 //
 // When the last source ends, the feeder posts EndOfInput to the StopSignal
 // once the last block has been heard. Stop() (main thread) ends both threads.
+//
+// Playback control (pause, seek, next) comes from any thread as requests
+// that the writer carries out before its next block. Whatever was written but
+// not yet heard is then thrown away, from the queue and from the sink; a
+// generation count tells the feeder which blocks are gone.
 #pragma once
 
 #include <condition_variable>
@@ -69,6 +74,7 @@ struct NowPlaying {
     int64_t positionFrames = 0;
     int64_t totalFrames = -1;
     int rate = 0;
+    bool paused = false;
 };
 
 class Player {
@@ -87,6 +93,16 @@ public:
     // runs after it returns. Safe to call twice.
     void Stop();
 
+    // Any thread. A pause stops the blocks at once: what the sink holds is
+    // thrown away and, from a source that can seek, played again on resuming
+    // (from a pipe it plays out first). A seek moves the current source by
+    // `seconds` from what was last heard, clamped to the source; Next leaves
+    // it for the next one. A live source can do neither; while paused, its
+    // blocks are read and dropped.
+    void TogglePause();
+    void SeekBy(double seconds);
+    void Next();
+
     NowPlaying Now() const;
     int64_t BlocksHeard() const;
     int64_t BlocksDropped() const;
@@ -100,6 +116,7 @@ private:
         int64_t blockIndex = 0;
         int64_t positionFrames = 0;
         BlockPacer::TimePoint heardAt;
+        uint64_t generation = 0;
         bool end = false;
     };
 
@@ -109,6 +126,14 @@ private:
     bool WriteBlock(const Block& block);
     void FallBackToClock(const std::string& reason);
     void Push(std::unique_ptr<Queued> item);
+    // Writer thread, before each block of `source`: carries out the requests,
+    // waiting while paused. False when the source is to be left (Next, the
+    // player stopping, a live input ending during a pause).
+    bool FollowRequests(AudioSource& source, const SourceInfo& info, int64_t& position);
+    // With fLock held: the source continues from `position`, heard from now.
+    void MovedLocked(const SourceInfo& info, int64_t position);
+    // With fLock held: the blocks not yet heard are thrown away.
+    void DropUnheardLocked();
     bool Stopping() const;
 
     std::vector<SourceEntry> fSources;
@@ -119,14 +144,22 @@ private:
     // Guards the identity of fSink: the writer replaces it, Stop() interrupts it.
     std::mutex fSinkLock;
     std::unique_ptr<AudioSink> fSink;
-    bool fSinkIsClock = false;  // writer thread only
-    int fSinkRate = 0;          // writer thread only
+    bool fSinkIsClock = false;               // writer thread only
+    int fSinkRate = 0;                       // writer thread only
+    BlockPacer::Clock::time_point fLastEnd;  // writer thread only: when the last block ends
+    bool fPauseDone = false;                 // writer thread only: the pause was carried out
 
-    // Guards the queue, fStopping, the counters and fNow.
+    // Guards the queue, fStopping, the requests, the counters and fNow.
+    // fQueueChanged also wakes a paused writer.
     mutable std::mutex fLock;
     std::condition_variable fQueueChanged;
     std::deque<std::unique_ptr<Queued>> fQueue;
+    uint64_t fGeneration = 0;  // raised whenever unheard blocks are thrown away
     bool fStopping = false;
+    bool fPaused = false;
+    double fSeekSeconds = 0;  // asked for and not yet done
+    bool fSkip = false;
+    size_t fHeardSource = SIZE_MAX;  // the index of the source fNow shows
     int64_t fHeard = 0;
     int64_t fDropped = 0;
     int fFailed = 0;

@@ -23,6 +23,7 @@
 #include "host/PulseSources.h"
 #include "host/Snapshot.h"
 #include "host/StopSignal.h"
+#include "host/TerminalKeys.h"
 #include "host/audio/ClockSink.h"
 #include "host/audio/DemoSource.h"
 #include "host/audio/FileSource.h"
@@ -96,12 +97,13 @@ std::vector<SourceEntry> make_sources(const Options& options, std::unique_ptr<Au
 #ifdef VUPLAY_HAVE_JACK
 // "JACK vu-meter  1:02  48000 Hz, 256 frames, 0 xruns"; the time is the
 // audio metered, which stands still while the server is away.
-void show_jack_progress(Console& console, const JackInput& jack) {
+void show_jack_progress(Console& console, const JackInput& jack, bool paused) {
     if (!console.IsTerminal()) {
         return;
     }
     const JackStatus status = jack.Status();
-    std::string line = progress_line("JACK " + status.clientName, status.secondsMetered, -1);
+    std::string line =
+        progress_line("JACK " + status.clientName, status.secondsMetered, -1, paused);
     if (status.connected) {
         line += "  " + std::to_string(status.rate) + " Hz, " + std::to_string(status.bufferFrames) +
                 " frames";
@@ -126,7 +128,8 @@ void show_progress(Console& console, const Player& player) {
         position = now.totalFrames;
     }
     console.Progress(progress_line(now.name, double(position) / now.rate,
-                                   now.totalFrames < 0 ? -1 : double(now.totalFrames) / now.rate));
+                                   now.totalFrames < 0 ? -1 : double(now.totalFrames) / now.rate,
+                                   now.paused));
 }
 
 // --list-sources: the table on stdout.
@@ -171,6 +174,28 @@ std::unique_ptr<AudioSource> open_live_input(const std::string& asked, Console& 
         console.Message(error);
     }
     return live;
+}
+
+// The keys' thread: a key typed in the terminal.
+void follow_key(Key key, Player& player, StopSignal& stop) {
+    constexpr double kSeekSeconds = 5;
+    switch (key) {
+        case Key::TogglePause:
+            player.TogglePause();
+            break;
+        case Key::Next:
+            player.Next();
+            break;
+        case Key::SeekBack:
+            player.SeekBy(-kSeekSeconds);
+            break;
+        case Key::SeekForward:
+            player.SeekBy(kSeekSeconds);
+            break;
+        case Key::Quit:
+            stop.Request(StopReason::Interrupted);  // as Ctrl+C: cleans up and saves
+            break;
+    }
 }
 
 int run(const Options& options, bool displayChosen) {
@@ -270,12 +295,14 @@ int run(const Options& options, bool displayChosen) {
     auto show_any_progress = [&] {
 #ifdef VUPLAY_HAVE_JACK
         if (jack) {
-            show_jack_progress(console, *jack);
+            show_jack_progress(console, *jack, player.Now().paused);
             return;
         }
 #endif
         show_progress(console, player);
     };
+    // Declared after the player, so it is gone before the player stops.
+    TerminalKeys keys([&](Key key) { follow_key(key, player, stop); });
 
     std::optional<StopReason> reason;  // none: the time given by --seconds ran out
     while (true) {

@@ -32,6 +32,15 @@ public:
     // After the end: why the input ended early (a truncated or damaged file),
     // or empty when it ended as it should.
     virtual std::string Problem() const { return {}; }
+
+    // Whether Seek() can work: a file on disk, the demo; not a pipe.
+    virtual bool CanSeek() const { return false; }
+    // Moves the next block's start to `frame` (within 0 to TotalFrames());
+    // false, and nothing moved, when it cannot.
+    virtual bool Seek(int64_t /*frame*/) { return false; }
+    // A real-time input (live capture): its blocks come whether or not they
+    // are read, so it is read even while playback is paused.
+    virtual bool Live() const { return false; }
 };
 
 }  // namespace vuplay

@@ -19,6 +19,9 @@ public:
     bool Write(const Block& block, std::string* error) override;
     // A block written is being heard from now on: its end lies one block ahead.
     int64_t LatencyUsecs() override;
+    // Nothing is queued; the schedule starts afresh with the next block, so
+    // that blocks after a pause are not rushed to catch up.
+    void Flush() override { fPacer.reset(); }
     void Interrupt() override;
 
 private:

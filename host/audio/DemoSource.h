@@ -20,6 +20,11 @@ public:
     int ReadBlock(Block& block) override;
     int SampleRate() const override { return kRate; }
     std::string Name() const override { return "demo"; }
+    bool CanSeek() const override { return true; }
+    bool Seek(int64_t frame) override {
+        fFrame = frame < 0 ? 0 : frame;
+        return true;
+    }
 
     // Sample `frame` of channel 0 (left) or 1 (right), full scale 1.0.
     static double SampleAt(int64_t frame, int channel);

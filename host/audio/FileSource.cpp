@@ -118,16 +118,17 @@ std::unique_ptr<FileSource> FileSource::Adopt(const std::string& path,
     // Formats that cannot tell their length report SF_COUNT_MAX or nothing.
     const int64_t frames =
         (info.frames <= 0 || info.frames == SF_COUNT_MAX) ? -1 : int64_t(info.frames);
-    return std::unique_ptr<FileSource>(
-        new FileSource(path, std::move(file), info.samplerate, frames, std::move(mix)));
+    return std::unique_ptr<FileSource>(new FileSource(path, std::move(file), info.samplerate,
+                                                      frames, info.seekable != 0, std::move(mix)));
 }
 
 FileSource::FileSource(std::string path, std::unique_ptr<SndFile> file, int rate, int64_t frames,
-                       StereoMix mix)
+                       bool seekable, StereoMix mix)
     : fPath(std::move(path)),
       fFile(std::move(file)),
       fRate(rate),
       fTotalFrames(frames),
+      fSeekable(seekable),
       fMix(std::move(mix)),
       fScratch(size_t(kBlockFrames) * size_t(fMix.Channels())) {}
 
@@ -164,6 +165,19 @@ int FileSource::ReadBlock(Block& block) {
     fMix.Convert(fScratch.data(), got, block.data());
     std::fill(block.begin() + 2 * got, block.end(), int16_t(0));
     return got;
+}
+
+bool FileSource::Seek(int64_t frame) {
+    if (!fSeekable || frame < 0 || (fTotalFrames >= 0 && frame > fTotalFrames)) {
+        return false;
+    }
+    if (sf_seek(fFile->handle, sf_count_t(frame), SEEK_SET) < 0) {
+        return false;
+    }
+    fFramesRead = frame;
+    fEnded = false;
+    fProblem.clear();
+    return true;
 }
 
 void FileSource::CheckEnd() {

@@ -34,6 +34,8 @@ public:
     int64_t TotalFrames() const override { return fTotalFrames; }
     std::string Name() const override;
     std::string Problem() const override { return fProblem; }
+    bool CanSeek() const override { return fSeekable; }
+    bool Seek(int64_t frame) override;
 
     int FileChannels() const { return fMix.Channels(); }
     const std::string& Path() const { return fPath; }
@@ -43,14 +45,15 @@ private:
     static std::unique_ptr<FileSource> Adopt(const std::string& path, std::unique_ptr<SndFile> file,
                                              const SF_INFO& info, std::string* error);
     FileSource(std::string path, std::unique_ptr<SndFile> file, int rate, int64_t frames,
-               StereoMix mix);
+               bool seekable, StereoMix mix);
     void CheckEnd();
 
     std::string fPath;
     std::unique_ptr<SndFile> fFile;
     int fRate;
     int64_t fTotalFrames;  // from the header; -1 when the format does not say
-    int64_t fFramesRead = 0;
+    bool fSeekable;
+    int64_t fFramesRead = 0;  // up to the current position
     StereoMix fMix;
     std::vector<float> fScratch;
     bool fEnded = false;

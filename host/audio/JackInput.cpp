@@ -377,6 +377,7 @@ public:
     int ReadBlock(Block& block) override { return fInput->ReadBlock(block); }
     int SampleRate() const override { return fInput->SampleRate(); }
     std::string Name() const override { return "JACK " + fInput->Status().clientName; }
+    bool Live() const override { return true; }
 
 private:
     std::shared_ptr<JackInput> fInput;

@@ -27,6 +27,7 @@ public:
     int SampleRate() const override { return kRate; }
     std::string Name() const override { return fSource; }
     std::string Problem() const override { return fProblem; }
+    bool Live() const override { return true; }
 
 private:
     struct Stream;
