@@ -29,6 +29,8 @@ public:
         args.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        // Not the terminal the tests may run in: vuplay takes keys from one.
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         if (!stderrPath.empty()) {
             posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);

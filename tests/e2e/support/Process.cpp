@@ -57,6 +57,9 @@ std::unique_ptr<Process> Process::Start(const std::vector<std::string>& argv,
     if (pipes) {
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    } else {
+        // Not the terminal the tests may run in: vuplay takes keys from one.
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     }
     std::vector<std::string> args = argv;
     const ChildEnvironment environment = child_environment(env);
