@@ -3,8 +3,12 @@
 #include "interface/Alert.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 
+#include "app/AppQuit.h"
 #include "interface/AlertIcons.h"
 #include "interface/View.h"
 #include "server/Server.h"
@@ -28,6 +32,14 @@ constexpr rgb_color kButtonFace = {232, 232, 232, 255};
 constexpr rgb_color kButtonPressed = {170, 170, 170, 255};
 constexpr rgb_color kButtonEdge = {96, 96, 96, 255};
 constexpr rgb_color kShade = {152, 152, 152, 255};
+
+// The alerts waiting in Go, for the application's quit to answer. The lock
+// also orders an alert's check for the quit before it waits against the
+// quit's answering: no alert can start waiting after the quit has answered
+// the open ones.
+constinit std::mutex gOpenLock;
+constinit std::vector<BAlert*> gOpen;
+constinit std::once_flag gQuitHookOnce;
 
 font_height plain_height() {
     font_height height;
@@ -337,15 +349,48 @@ void BAlert::ButtonPressed(int32 index) {
     }
 }
 
+void BAlert::Print() const {
+    const std::string title = Title();
+    std::fprintf(stderr, "%s: %s%s%s\n", program_invocation_short_name, title.c_str(),
+                 title.empty() ? "" : ": ", fText.c_str());
+}
+
+void BAlert::AnswerOpenAlerts() {
+    std::lock_guard hold(gOpenLock);
+    for (BAlert* alert : gOpen) {
+        alert->ButtonPressed(alert->DefaultButton());
+    }
+}
+
 int32 BAlert::Go() {
+    std::call_once(gQuitHookOnce, [] { run_at_app_quit(AnswerOpenAlerts); });
     fDone = create_sem(0, "alert answer");
     if (fDone < 0) {
         Quit();
         return -1;
     }
+    bool answerable = server::Server::Get().Attended();
+    {
+        std::lock_guard hold(gOpenLock);
+        answerable = answerable && !app_quit_requested();
+        if (answerable) {
+            gOpen.push_back(this);
+        }
+    }
+    if (!answerable) {
+        delete_sem(fDone);
+        Print();
+        const int32 result = DefaultButton();
+        Quit();  // never shown, so never run: deleted at once
+        return result;
+    }
     fView->MakeFocus();
     Show();
     while (acquire_sem(fDone) == B_INTERRUPTED) {
+    }
+    {
+        std::lock_guard hold(gOpenLock);
+        gOpen.erase(std::find(gOpen.begin(), gOpen.end(), this));
     }
     delete_sem(fDone);
     int32 result = fResult.load();

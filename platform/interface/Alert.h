@@ -9,6 +9,12 @@
 // own thread while that window is locked (the window then handles no
 // messages until the alert is answered, which is the modal behaviour). The
 // alert runs its own thread. Go deletes the alert before it returns.
+//
+// Nobody to answer: an alert on a screen nobody attends (the headless one,
+// Server::Attended) or shown once the application is asked to quit
+// (AppQuit.h) is not shown: its title and text go to stderr as one line,
+// "PROGRAM: TITLE: TEXT", and Go returns the default button at once. An
+// alert open when the quit is asked is answered with its default button.
 #pragma once
 
 #include <string>
@@ -27,6 +33,7 @@ public:
 
     // Shows the alert, waits for a button and returns its index (0 to 2);
     // the alert is deleted before Go returns. -1 if the alert could not run.
+    // With nobody to answer (above): the default button's index, at once.
     int32 Go();
 
     int32 CountButtons() const { return int32(fLabels.size()); }
@@ -42,6 +49,11 @@ public:
 private:
     friend class AlertView;
     void ButtonPressed(int32 index);
+    int32 DefaultButton() const { return CountButtons() - 1; }
+    // Prints the alert where nobody sees it; see the top of this file.
+    void Print() const;
+    // At the application's quit, on the thread that asks for it.
+    static void AnswerOpenAlerts();
 
     std::string fText;
     std::vector<std::string> fLabels;

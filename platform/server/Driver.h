@@ -102,6 +102,9 @@ public:
     virtual ~Driver() = default;
 
     virtual const char* Name() const = 0;
+    // Whether a person can see what this driver shows (and so answer an
+    // alert); the in-memory screen answers false.
+    virtual bool Seen() const { return true; }
     virtual BRect ScreenFrame() const = 0;
     // The monitors that show parts of the screen, in screen coordinates; the
     // whole screen where the display says nothing of monitors. Called with

@@ -296,6 +296,18 @@ std::vector<WindowInfo> Server::Windows() {
 
 // ---- the screen and workspaces -----------------------------------------
 
+bool Server::Attended() const {
+    return fDriver->Seen() || fAttendants.load() > 0;
+}
+
+void Server::AddAttendant() {
+    fAttendants.fetch_add(1);
+}
+
+void Server::RemoveAttendant() {
+    fAttendants.fetch_sub(1);
+}
+
 BRect Server::ScreenFrame() const {
     return fDriver->ScreenFrame();
 }

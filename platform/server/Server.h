@@ -16,6 +16,7 @@
 // posted only after the registry mutex is released.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,6 +70,15 @@ public:
     void Activate(int32 id);
     void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait);
 
+    // Whether someone is at the screen to answer alerts: always on a display
+    // a person sees; on one nobody sees (the headless screen) only while a
+    // test robot drives it, from the robot's construction to its
+    // destruction. An alert on an unattended screen is printed on stderr and
+    // answered at once. Any thread.
+    bool Attended() const;
+    void AddAttendant();
+    void RemoveAttendant();
+
     // The screen.
     BRect ScreenFrame() const;
     int32 CountWorkspaces() const;
@@ -117,6 +127,7 @@ private:
     void PostPointerLocked(uint32 what, int32 id, Outbox& out, int32 clicks = 0);
 
     std::unique_ptr<Driver> fDriver;
+    std::atomic<int32> fAttendants{0};  // robots alive, any thread
     std::mutex fLock;
     std::vector<std::unique_ptr<Record>> fWindows;  // bottom to top
     int32 fNextId = 1;

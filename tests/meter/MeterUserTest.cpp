@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "app/AppQuit.h"
 #include "app/Handler.h"
 #include "app/Looper.h"
 #include "app/Message.h"
@@ -298,6 +299,54 @@ TEST_F(MeterAsUser, DestroyingThePluginWithoutCleanupClosesTheWindowFirst) {
     plugin.reset();
     EXPECT_FALSE(robot.FindWindow("METER"));
     EXPECT_GT(std::filesystem::file_size(dir / SETTINGS_FILE_NAME), 0u);
+}
+
+// Runs in a child of its own (the quit stays asked for the rest of the
+// process); the exit code names the first step that failed, taken at once
+// (a thread left waiting would hold up the unwinding). With the robot at the
+// screen, a reload on the pulse finds a background of the wrong size and
+// waits in its alert with the meter window locked, so Cleanup could not lock
+// it; the application's quit answers the alert and Cleanup goes through.
+int CleanupWithTheMetersAlertOpen(VUPlugin* plugin, PluginConstructorStruct* info,
+                                  robot::Robot& robot, const TempDir& dir) {
+    const std::string wide = dir / "wide.png";
+    write_png(wide, 301, 100, [](int, int) { return 0xff102030u; });
+    VUPrefs* prefs = plugin->plugin_prefs;
+    prefs->SetBackBitmapName(wide.c_str());
+    relaxed_store(prefs->default_back, false);
+    relaxed_store(prefs->back_changed, true);
+    if (!robot.WaitForWindow("ERR")) {
+        _exit(10);
+    }
+    if (plugin->plugin_window->LockWithTimeout(100'000) == B_OK) {
+        _exit(11);  // the alert does not hold the window
+    }
+    request_app_quit();
+    std::atomic<bool> cleanedUp{false};
+    std::thread player([&] {
+        plugin->Cleanup();
+        cleanedUp.store(true);
+    });
+    if (!WaitFor([&] { return cleanedUp.load(); }, 1'000'000)) {
+        _exit(12);
+    }
+    player.join();
+    if (robot.FindWindow("METER") || robot.FindWindow("ERR")) {
+        _exit(13);
+    }
+    // Saved, with the user's choice kept for the next start.
+    VUPlugin again(info);
+    return relaxed_load(again.plugin_prefs->default_back) ? 14 : 0;
+}
+
+TEST_F(MeterAsUser, AtTheApplicationsQuitTheMetersOpenAlertIsAnsweredAndCleanupGoesThrough) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ASSERT_TRUE(OpenMeter());
+            std::exit(CleanupWithTheMetersAlertOpen(plugin.get(), &info, robot, dir));
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MeterAsUser, AboutAndTheMemoryAlertShowTheirTexts) {

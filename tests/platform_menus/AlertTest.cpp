@@ -1,16 +1,21 @@
 // Alerts as a user meets them: Go blocks its caller until a button is
 // clicked or Enter/Escape pressed, from a plain thread or from a locked
-// window's own thread; the title, the layout and the icons on screen.
+// window's own thread; the title, the layout and the icons on screen. And
+// alerts nobody answers: on the headless screen without a robot, and once
+// the application is asked to quit.
 #include <gtest/gtest.h>
 
 #include <ostream>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
 #include "app/AppDefs.h"
+#include "app/AppQuit.h"
 #include "app/Message.h"
 #include "interface/Alert.h"
 #include "tests/platform_interface/TestWindows.h"
@@ -281,6 +286,74 @@ TEST(AlertTest, ButtonWidthsFollowTheirMode) {
         robot.TypeKey(char(B_ENTER));
         ASSERT_TRUE(WaitFor([&] { return go.Answered(); }));
     }
+}
+
+// ---- alerts nobody answers ----------------------------------------------
+
+TEST(AlertTest, OnAnUnattendedScreenItIsPrintedAndAnsweredWithItsDefaultButtonAtOnce) {
+    struct Case {
+        const char* title;
+        std::vector<const char*> buttons;
+        int32 answer;
+        std::string line;  // after "PROGRAM: "
+    };
+    const Case cases[] = {
+        {"Unseen", {"OK"}, 0, "Unseen: Nobody is there.\n"},
+        {"Choice", {"Stop", "Wait", "Go on"}, 2, "Choice: Nobody is there.\n"},
+        {"", {"OK"}, 0, "Nobody is there.\n"},
+    };
+    ASSERT_FALSE(server::Server::Get().Attended()) << "no robot at the headless screen";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<const char*> b = c.buttons;
+        b.resize(3, nullptr);
+        testing::internal::CaptureStderr();
+        const int32 answer = (new BAlert(c.title, "Nobody is there.", b[0], b[1], b[2]))->Go();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(program_invocation_short_name) + ": " + c.line);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_TRUE(server::Server::Get().Windows().empty()) << "the alert left a window";
+    }
+}
+
+// Runs in a child of its own (the quit stays asked for the rest of the
+// process); the exit code names the first step that failed, taken at once
+// (an alert left waiting would hold up the unwinding). A robot attends the
+// screen, so the alerts wait until the quit answers them.
+int answer_alerts_at_quit() {
+    robot::Robot robot;
+    Log log;
+    auto* window = new AlertingWindow(&log);
+    window->Show();
+    window->PostMessage(AlertingWindow::kShowAlert);
+    AlertThread plain([] { return new BAlert("Plain", "Waiting.", "Stop", "Go on"); });
+    if (!robot.WaitForWindow("Plain") || !robot.WaitForWindow("From a window")) {
+        _exit(10);
+    }
+    request_app_quit();
+    if (!WaitFor([&] { return plain.Answered(); }) || plain.Answer() != 1) {
+        _exit(11);
+    }
+    // The window answered from its own thread with its lock held, then took
+    // its next message, so another thread can lock it.
+    if (!WaitFor([&] { return log.Has("answer 0 locked"); })) {
+        _exit(12);
+    }
+    if (window->LockWithTimeout(1'000'000) != B_OK) {
+        _exit(13);
+    }
+    window->Quit();
+    // A robot is still there, but nothing waits any more.
+    if ((new BAlert("Later", "Shown after the quit.", "Stop", "Go on"))->Go() != 1) {
+        return 14;
+    }
+    return robot.FindWindow("Plain") || robot.FindWindow("Later") ? 15 : 0;
+}
+
+TEST(AlertTest, AtTheApplicationsQuitOpenAlertsTakeTheirDefaultButtonsAndLaterOnesAnswerAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(answer_alerts_at_quit()), testing::ExitedWithCode(0),
+                ": Later: Shown after the quit\\.");
 }
 
 }  // namespace

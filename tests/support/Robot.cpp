@@ -43,6 +43,7 @@ bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout) {
 }
 
 Robot::Robot() : fServer(server::Server::Get()) {
+    fServer.AddAttendant();
     install_screenshot_on_failure();
     uint32 buttons = 0;
     fServer.GetPointer(&fPointer, &buttons);
@@ -51,6 +52,15 @@ Robot::Robot() : fServer(server::Server::Get()) {
     }
     fServer.ModifiersChanged(0);
     fServer.SetCurrentWorkspace(0);
+}
+
+Robot::Robot(const Robot& other)
+    : fServer(other.fServer), fPointer(other.fPointer), fButtons(other.fButtons) {
+    fServer.AddAttendant();
+}
+
+Robot::~Robot() {
+    fServer.RemoveAttendant();
 }
 
 std::vector<WindowInfo> Robot::Windows() const {

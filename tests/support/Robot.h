@@ -41,7 +41,13 @@ bool WaitFor(const std::function<bool()>& condition, bigtime_t timeout = kPatien
 class Robot {
 public:
     // Releases any buttons and keys left pressed and shows workspace 0.
+    // While a robot lives, the screen is attended: alerts wait for the
+    // robot to answer them (without one, the headless screen prints an alert
+    // and answers it at once).
     Robot();
+    Robot(const Robot& other);
+    Robot& operator=(const Robot&) = delete;
+    ~Robot();
 
     std::vector<WindowInfo> Windows() const;  // bottom to top
     std::optional<WindowInfo> FindWindow(const std::string& title) const;

@@ -26,6 +26,7 @@ public:
     HeadlessDriver(int32 width, int32 height) : fWidth(width), fHeight(height) {}
 
     const char* Name() const override { return "headless"; }
+    bool Seen() const override { return false; }
     BRect ScreenFrame() const override { return BRect(0, 0, fWidth - 1, fHeight - 1); }
     int32 CountWorkspaces() const override { return kWorkspaces; }
     int32 CurrentWorkspace() const override {
