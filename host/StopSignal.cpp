@@ -25,6 +25,23 @@ struct sigaction gPrevious[std::size(kTerminationSignals) + 1];
 // The write end the signal handler uses; set once before the handler is.
 std::atomic<int> gSignalPipe{-1};
 
+// Not a reason: tells the watcher thread to end.
+constexpr char kEndWatch = 'x';
+
+// Waits until the pipe has a byte and reads it; -1 when it cannot.
+int read_byte(int fd, int timeoutMs) {
+    pollfd pfd{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = poll(&pfd, 1, timeoutMs);
+    } while (ready < 0 && errno == EINTR && timeoutMs < 0);
+    char byte = 0;
+    if (ready <= 0 || read(fd, &byte, 1) != 1) {
+        return -1;
+    }
+    return static_cast<unsigned char>(byte);
+}
+
 extern "C" void on_termination_signal(int) {
     const int saved = errno;
     const int fd = gSignalPipe.load(std::memory_order_relaxed);
@@ -47,6 +64,11 @@ StopSignal::StopSignal() {
 }
 
 StopSignal::~StopSignal() {
+    if (fWatcher.joinable()) {
+        const char byte = kEndWatch;
+        [[maybe_unused]] ssize_t n = write(fWrite, &byte, 1);
+        fWatcher.join();
+    }
     if (gSignalPipe.load() == fWrite) {
         for (size_t i = 0; i < std::size(kTerminationSignals); ++i) {
             sigaction(kTerminationSignals[i], &gPrevious[i], nullptr);
@@ -88,16 +110,36 @@ void StopSignal::Request(StopReason reason) {
 }
 
 std::optional<StopReason> StopSignal::Wait(std::chrono::milliseconds timeout) {
-    pollfd pfd{fRead, POLLIN, 0};
-    const int ready = poll(&pfd, 1, int(timeout.count()));
-    if (ready <= 0) {
-        return std::nullopt;
+    if (fWatcher.joinable()) {
+        std::unique_lock hold(fLock);
+        fFirstPosted.wait_for(hold, timeout, [this] { return fFirst.has_value(); });
+        return fFirst;
     }
-    char byte = 0;
-    if (read(fRead, &byte, 1) != 1) {
+    const int byte = read_byte(fRead, int(timeout.count()));
+    if (byte < 0) {
         return std::nullopt;
     }
     return StopReason(byte);
+}
+
+void StopSignal::WatchForFirstRequest(std::function<void()> atFirst) {
+    fAtFirst = std::move(atFirst);
+    fWatcher = std::thread([this] { Watch(); });
+}
+
+// The watcher thread: ends after the first reason (later ones change
+// nothing) or at kEndWatch from the destructor.
+void StopSignal::Watch() {
+    const int byte = read_byte(fRead, -1);
+    if (byte < 0 || byte == kEndWatch) {
+        return;
+    }
+    {
+        std::lock_guard hold(fLock);
+        fFirst = StopReason(char(byte));
+    }
+    fFirstPosted.notify_all();
+    fAtFirst();
 }
 
 }  // namespace vuplay

@@ -5,10 +5,19 @@
 // the pipe, and then stops everything in order on its own thread. The signal
 // handler does nothing but write(), so no add-on or platform code ever runs
 // in it.
+//
+// A reason must take effect even while the main thread is held up, e.g. in
+// the add-on's Init waiting in an alert that only the platform's quit
+// answers: WatchForFirstRequest gives the pipe a reader thread of its own,
+// which runs a function the moment the first reason comes.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace vuplay {
 
@@ -36,9 +45,22 @@ public:
     // Main thread: the first reason posted, waiting at most `timeout`.
     std::optional<StopReason> Wait(std::chrono::milliseconds timeout);
 
+    // Main thread, once, before anything posts: from now on a thread of the
+    // StopSignal's own takes the first reason as soon as it is posted and
+    // runs `atFirst` there; Wait returns that reason from then on.
+    void WatchForFirstRequest(std::function<void()> atFirst);
+
 private:
+    void Watch();
+
     int fRead = -1;
     int fWrite = -1;
+
+    std::function<void()> fAtFirst;  // set before the watcher starts
+    std::thread fWatcher;
+    std::mutex fLock;  // guards fFirst
+    std::condition_variable fFirstPosted;
+    std::optional<StopReason> fFirst;  // taken by the watcher
 };
 
 }  // namespace vuplay

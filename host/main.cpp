@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "app/AppQuit.h"
 #include "host/CommandLine.h"
 #include "host/Console.h"
 #include "host/Paths.h"
@@ -218,6 +219,11 @@ int run(const Options& options, bool displayChosen) {
 
     StopSignal stop;
     stop.CatchTerminationSignals();
+    // Whatever asks vuplay to stop asks the platform to quit at once, which
+    // answers any alert the add-on waits in: Init (on this thread) or the
+    // meter window's thread (its window locked, which Cleanup must lock)
+    // then carry on.
+    stop.WatchForFirstRequest(request_app_quit);
 
     std::unique_ptr<AudioSource> live;
     if (options.mode == InputMode::Listen) {
@@ -269,7 +275,9 @@ int run(const Options& options, bool displayChosen) {
     if (!displayChosen) {
         tell_if_the_meter_is_invisible(console);
     }
-    if (options.prefs) {
+    // Asked to stop while Init waited (in an alert): nothing is played.
+    std::optional<StopReason> reason = stop.Wait(std::chrono::milliseconds(0));
+    if (options.prefs && !reason) {
         plugin->Prefs(false);
     }
 
@@ -291,7 +299,9 @@ int run(const Options& options, bool displayChosen) {
     const Clock::time_point deadline =
         start + std::chrono::duration_cast<Clock::duration>(
                     std::chrono::duration<double>(limited ? options.seconds : 0));
-    player.Start();
+    if (!reason) {
+        player.Start();
+    }
     auto show_any_progress = [&] {
 #ifdef VUPLAY_HAVE_JACK
         if (jack) {
@@ -304,8 +314,8 @@ int run(const Options& options, bool displayChosen) {
     // Declared after the player, so it is gone before the player stops.
     TerminalKeys keys([&](Key key) { follow_key(key, player, stop); });
 
-    std::optional<StopReason> reason;  // none: the time given by --seconds ran out
-    while (true) {
+    // No reason at the end: the time given by --seconds ran out.
+    while (!reason) {
         auto wait = std::chrono::milliseconds(console.IsTerminal() ? 250 : 1000);
         if (limited) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -320,6 +330,9 @@ int run(const Options& options, bool displayChosen) {
         }
         show_any_progress();
     }
+    // The end of --seconds posts no reason, so it asks for the quit here
+    // (every reason asked through the watcher; asking twice is harmless).
+    request_app_quit();
 #ifdef VUPLAY_HAVE_JACK
     if (jack) {
         jack->Interrupt();  // the reader may be waiting for a server that is away
