@@ -1,9 +1,11 @@
 // vuplay with the meter on a real X server under openbox, used as a user
 // would: the borderless meter at its saved place, needles moving, dragged
-// by the mouse, closed from its menu or by SIGTERM, and the position it was
-// left at saved for the next start; a place saved off the screen opens on it.
+// by the mouse, closed from its menu or by SIGTERM (also while its alert
+// waits at start-up), and the position it was left at saved for the next
+// start; a place saved off the screen opens on it.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -209,6 +211,34 @@ TEST_F(VuplayTest, SavedPlacesOffTheScreenOpenOnItAndStaySaved) {
                              "\nprefs_top 4000\n"}) {
         EXPECT_NE(("\n" + shown.out).find(line), std::string::npos) << line << shown.out;
     }
+}
+
+// A background one pixel too wide: the meter's alert says so as it starts,
+// holding up the add-on's Init. Ctrl+C still ends vuplay, which saves.
+TEST_F(VuplayTest, CtrlCEndsVuplayWhileTheStartUpAlertWaitsAndTheSettingsAreSaved) {
+    const std::string wide = fDir + "/wide.png";
+    ASSERT_EQ(run({"/usr/bin/convert", "-size", "301x100", "xc:rgb(30,160,90)", wide}).status, 0);
+    SettingsRecord record;
+    record.default_back = false;
+    record.back_path = wide;
+    const std::string file = fDir + "/" + kSettingsName;
+    {
+        FileSink sink(file);
+        WriteSettings(sink, record);
+    }
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    auto vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(wait_until([&] { return fSession->WindowGeometry("ERR").has_value(); }))
+        << "no alert for a 301-pixel background";
+    kill(vuplay->Pid(), SIGINT);
+    EXPECT_EQ(vuplay->WaitExit(15000), 0);
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the settings were not saved";
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), EncodeSettings(record));
 }
 
 }  // namespace

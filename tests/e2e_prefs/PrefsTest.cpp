@@ -273,5 +273,20 @@ TEST_F(PrefsTest, ATypedBackgroundShowsAtOnceAndAWrongWidthRaisesTheAlert) {
     EXPECT_TRUE(wait_gone(*fSession, "ERR")) << "Enter did not answer the alert";
 }
 
+// The meter reloads a typed background on its pulse and waits in the alert
+// with its window locked: SIGTERM still ends vuplay, and what was typed in
+// this run is saved.
+TEST_F(PrefsTest, SigtermEndsVuplayWhileTheMetersAlertIsOpenAndSavesTheTypedBackground) {
+    fs::path wide = MakeImage("back 301.png", "301x100", "rgb(30,160,90)");
+    TypeBackground(wide);
+    Keys({"Return"});
+    Geometry alert;
+    ASSERT_TRUE(wait_viewable(*fSession, "ERR", &alert)) << "no alert for a 301-pixel background";
+    kill(fPlayer->Pid(), SIGTERM);
+    std::string saved = SavedSettings();
+    EXPECT_NE(saved.find("\ndefault_back 0\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nback_entry " + wide.string() + "\n"), std::string::npos) << saved;
+}
+
 }  // namespace
 }  // namespace e2e_prefs
