@@ -1,7 +1,8 @@
 // How every reason to stop reaches the main thread: a self-pipe. SIGINT,
 // SIGTERM and SIGHUP, the add-on's close request (on the host looper's
 // thread), the end of the input and a fatal audio error (on the player's
-// threads) each write one byte naming the reason; the main thread waits on
+// threads), the display gone (on the platform's display thread) each write
+// one byte naming the reason; the main thread waits on
 // the pipe, and then stops everything in order on its own thread. The signal
 // handler does nothing but write(), so no add-on or platform code ever runs
 // in it.
@@ -26,6 +27,7 @@ enum class StopReason : char {
     CloseRequest = 'c',  // the add-on asked to be closed
     EndOfInput = 'e',    // all files played
     Failed = 'f',        // the input could not go on
+    DisplayLost = 'd',   // the X server went away (on the display thread)
 };
 
 class StopSignal {

@@ -70,6 +70,20 @@ void tell_if_the_meter_is_invisible(Console& console) {
     console.Message("the display could not be opened (" + which + "): the meter is not visible");
 }
 
+// While it lives, the display going away (the X server ended) asks the main
+// thread to stop: vuplay then saves and exits 1, the platform having said
+// why. Declared after the StopSignal, so it lets go of it first.
+class DisplayLossWatch {
+public:
+    explicit DisplayLossWatch(StopSignal& stop) {
+        server::Server::Get().SetDisplayLostHandler(
+            [&stop] { stop.Request(StopReason::DisplayLost); });
+    }
+    ~DisplayLossWatch() { server::Server::Get().SetDisplayLostHandler(nullptr); }
+    DisplayLossWatch(const DisplayLossWatch&) = delete;
+    DisplayLossWatch& operator=(const DisplayLossWatch&) = delete;
+};
+
 std::vector<SourceEntry> make_sources(const Options& options, std::unique_ptr<AudioSource>& live) {
     std::vector<SourceEntry> sources;
     switch (options.mode) {
@@ -267,6 +281,7 @@ int run(const Options& options, bool displayChosen) {
     auto looper = std::make_unique<HostLooper>(&handler);
     plugin->host_handler = &handler;
 
+    DisplayLossWatch displayLoss(stop);
     if (!plugin->Init()) {
         console.Message("the add-on " + pluginPath + " failed to start");
         looper.reset();
@@ -355,6 +370,9 @@ int run(const Options& options, bool displayChosen) {
     }
     if (options.mode == InputMode::Listen && reason == StopReason::EndOfInput) {
         return kExitFailure;  // the input went away; the reason was said
+    }
+    if (reason == StopReason::DisplayLost) {
+        return kExitFailure;  // the platform said so
     }
     return kExitOk;
 }

@@ -95,6 +95,11 @@ public:
     // user) with the pointer at screen. Goes to the window under the pointer,
     // or to the one holding the pointer capture, or to an open menu.
     virtual void PointerWheel(BPoint screen, float dx, float dy, int32 window = -1) = 0;
+
+    // The display went away (the X server ended or the connection broke):
+    // nothing is shown or heard from it again, and the driver's methods no
+    // longer wait for it. Reported once.
+    virtual void DisplayLost() {}
 };
 
 class Driver {

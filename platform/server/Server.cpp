@@ -296,6 +296,22 @@ std::vector<WindowInfo> Server::Windows() {
 
 // ---- the screen and workspaces -----------------------------------------
 
+void Server::SetDisplayLostHandler(std::function<void()> handler) {
+    std::lock_guard lock(fDisplayLostLock);
+    fDisplayLostHandler = std::move(handler);
+    if (fDisplayLost && fDisplayLostHandler) {
+        fDisplayLostHandler();
+    }
+}
+
+void Server::DisplayLost() {
+    std::lock_guard lock(fDisplayLostLock);
+    fDisplayLost = true;
+    if (fDisplayLostHandler) {
+        fDisplayLostHandler();
+    }
+}
+
 bool Server::Attended() const {
     return fDriver->Seen() || fAttendants.load() > 0;
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +71,13 @@ public:
     void Activate(int32 id);
     void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait);
 
+    // Runs `handler` on the driver's thread when the display goes away (see
+    // DisplayEvents::DisplayLost), e.g. for a program to end; at once if it
+    // has gone already. Any thread; once this returns, a handler it replaced
+    // is not running and will not run. The handler must not block or call
+    // this.
+    void SetDisplayLostHandler(std::function<void()> handler);
+
     // Whether someone is at the screen to answer alerts: always on a display
     // a person sees; on one nobody sees (the headless screen) only while a
     // test robot drives it, from the robot's construction to its
@@ -109,6 +117,7 @@ public:
     // Posts B_MOUSE_WHEEL_CHANGED ("where", "screen_where", "buttons",
     // "modifiers", "be:wheel_delta_x", "be:wheel_delta_y").
     void PointerWheel(BPoint screen, float dx, float dy, int32 window = -1) override;
+    void DisplayLost() override;
 
 private:
     struct Record;
@@ -128,6 +137,9 @@ private:
 
     std::unique_ptr<Driver> fDriver;
     std::atomic<int32> fAttendants{0};  // robots alive, any thread
+    std::mutex fDisplayLostLock;        // guards the two below, held while the handler runs
+    std::function<void()> fDisplayLostHandler;
+    bool fDisplayLost = false;
     std::mutex fLock;
     std::vector<std::unique_ptr<Record>> fWindows;  // bottom to top
     int32 fNextId = 1;

@@ -54,6 +54,36 @@ protected:
         EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
         return vuplay;
     }
+    // The same with its stderr kept in the file.
+    std::unique_ptr<Process> StartVuplay(const std::string& stderrFile) {
+        auto vuplay =
+            fSession->Launch({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$VU_ERR\"", VUPLAY_PROGRAM,
+                              "--demo", "--no-audio", "--settings-dir", fDir},
+                             {{"VU_ERR", stderrFile}});
+        EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
+        return vuplay;
+    }
+    // A settings file that makes the meter start with a background one
+    // pixel too wide, which it says in an alert as it starts.
+    SettingsRecord WriteTooWideBackground() {
+        const std::string wide = fDir + "/wide.png";
+        EXPECT_EQ(run({"/usr/bin/convert", "-size", "301x100", "xc:rgb(30,160,90)", wide}).status,
+                  0);
+        SettingsRecord record;
+        record.default_back = false;
+        record.back_path = wide;
+        FileSink sink(fDir + "/" + kSettingsName);
+        WriteSettings(sink, record);
+        return record;
+    }
+    ino_t SettingsInode() {
+        struct stat st {};
+        return stat((fDir + "/" + kSettingsName).c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    std::string SettingsBytes() {
+        std::ifstream in(fDir + "/" + kSettingsName, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     // The saved position as vutool reads the settings file.
     std::string SavedPosition() {
@@ -216,29 +246,55 @@ TEST_F(VuplayTest, SavedPlacesOffTheScreenOpenOnItAndStaySaved) {
 // A background one pixel too wide: the meter's alert says so as it starts,
 // holding up the add-on's Init. Ctrl+C still ends vuplay, which saves.
 TEST_F(VuplayTest, CtrlCEndsVuplayWhileTheStartUpAlertWaitsAndTheSettingsAreSaved) {
-    const std::string wide = fDir + "/wide.png";
-    ASSERT_EQ(run({"/usr/bin/convert", "-size", "301x100", "xc:rgb(30,160,90)", wide}).status, 0);
-    SettingsRecord record;
-    record.default_back = false;
-    record.back_path = wide;
-    const std::string file = fDir + "/" + kSettingsName;
-    {
-        FileSink sink(file);
-        WriteSettings(sink, record);
-    }
-    struct stat before {};
-    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const SettingsRecord record = WriteTooWideBackground();
+    const ino_t before = SettingsInode();
     auto vuplay = StartVuplay();
     ASSERT_TRUE(vuplay);
     ASSERT_TRUE(wait_until([&] { return fSession->WindowGeometry("ERR").has_value(); }))
         << "no alert for a 301-pixel background";
     kill(vuplay->Pid(), SIGINT);
     EXPECT_EQ(vuplay->WaitExit(15000), 0);
-    struct stat after {};
-    ASSERT_EQ(stat(file.c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino) << "the settings were not saved";
-    std::ifstream in(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), EncodeSettings(record));
+    EXPECT_NE(SettingsInode(), before) << "the settings were not saved";
+    EXPECT_EQ(SettingsBytes(), EncodeSettings(record));
+}
+
+// The X server dies under vuplay, while the meter plays (moved first, so the
+// saved position shows the save) and while its start-up alert waits.
+TEST_F(VuplayTest, WhenTheXServerGoesAwayVuplaySaysSoSavesAndExitsOne) {
+    for (bool alert : {false, true}) {
+        SCOPED_TRACE(alert ? "start-up alert open" : "playing");
+        if (alert) {
+            StartSession(true);  // the first case killed its server
+            ASSERT_FALSE(IsSkipped());
+        }
+        std::filesystem::remove(fDir + "/" + kSettingsName);
+        SettingsRecord record;
+        if (alert) {
+            record = WriteTooWideBackground();
+        }
+        const ino_t before = SettingsInode();
+        const std::string err = fDir + "/stderr";
+        auto vuplay = StartVuplay(err);
+        ASSERT_TRUE(vuplay);
+        if (alert) {
+            ASSERT_TRUE(wait_until([&] { return fSession->WindowGeometry("ERR").has_value(); }))
+                << "no alert for a 301-pixel background";
+        } else {
+            ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 300, 100));
+            ASSERT_TRUE(WaitForDials(50, 50));
+            Drag(100, 100, 30, 20);
+            ASSERT_TRUE(WaitForGeometry("METER", 80, 70, 300, 100));
+            record.window_left = 80;
+            record.window_top = 70;
+        }
+        fSession->KillServer();
+        EXPECT_EQ(vuplay->WaitExit(15000), 1);
+        std::ifstream in(err);
+        const std::string said(std::istreambuf_iterator<char>(in), {});
+        EXPECT_NE(said.find("platform: the X server went away\n"), std::string::npos) << said;
+        EXPECT_NE(SettingsInode(), before) << "the settings were not saved";
+        EXPECT_EQ(SettingsBytes(), EncodeSettings(record));
+    }
 }
 
 }  // namespace

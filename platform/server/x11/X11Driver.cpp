@@ -49,6 +49,11 @@ Visual* find_visual(Display* display) {
     return visual;
 }
 
+// Xlib's own handler prints a line of its own: the driver says it instead.
+int quiet_io_error(Display*) {
+    return 0;
+}
+
 }  // namespace
 
 X11Driver* X11Driver::Open(DisplayEvents* events) {
@@ -72,6 +77,11 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
       fScreen(0, 0, float(DisplayWidth(display, DefaultScreen(display)) - 1),
               float(DisplayHeight(display, DefaultScreen(display)) - 1)) {
     install_error_handler();
+    // A broken connection must not end the process from inside Xlib (its
+    // default): the exit handler returns, Xlib leaves the connection inert,
+    // and the display thread reports the loss.
+    XSetIOErrorHandler(quiet_io_error);
+    XSetIOErrorExitHandler(fDisplay, OnIOErrorExit, this);
     fWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     fAtoms.Intern(fDisplay);
     fRoot = DefaultRootWindow(fDisplay);
@@ -156,6 +166,38 @@ void X11Driver::Post(std::function<void()> task) {
     (void)written;
 }
 
+void X11Driver::OnIOErrorExit(Display*, void* driver) {
+    static_cast<X11Driver*>(driver)->fLost.store(true);
+}
+
+void X11Driver::ConnectionLost() {
+    fLost.store(true);
+    fprintf(stderr, "platform: the X server went away\n");
+    {
+        std::lock_guard lock(fSurfacesLock);
+        for (auto& [id, surface] : fSurfaces) {
+            surface->Close();
+        }
+    }
+    fEvents->DisplayLost();
+    // The thread stays until the driver goes, as it would have, throwing
+    // away what the core's threads still ask of the display.
+    for (;;) {
+        pollfd wake = {fWake, POLLIN, 0};
+        if (poll(&wake, 1, -1) > 0) {
+            uint64_t count = 0;
+            ssize_t got = read(fWake, &count, sizeof(count));
+            (void)got;
+        }
+        std::vector<std::function<void()>> dropped;
+        std::lock_guard lock(fQueueLock);
+        dropped.swap(fQueue);
+        if (fQuit) {
+            return;
+        }
+    }
+}
+
 void X11Driver::Run() {
     std::vector<std::function<void()>> tasks;
     for (;;) {
@@ -172,10 +214,14 @@ void X11Driver::Run() {
         tasks.clear();
         // XPending flushes the output buffer and reads what has arrived;
         // events that a task's round trip read in are counted too.
-        while (XPending(fDisplay) > 0) {
+        while (!fLost.load() && XPending(fDisplay) > 0) {
             XEvent event;
             XNextEvent(fDisplay, &event);
             HandleEvent(event);
+        }
+        if (fLost.load()) {
+            ConnectionLost();
+            return;
         }
         pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWake, POLLIN, 0}};
         {
@@ -193,9 +239,8 @@ void X11Driver::Run() {
             (void)got;
         }
         if (fds[0].revents & (POLLHUP | POLLERR)) {
-            fprintf(stderr, "platform: the X server went away\n");
-            std::lock_guard lock(fQueueLock);
-            fQuit = true;
+            ConnectionLost();
+            return;
         }
     }
 }
@@ -233,6 +278,9 @@ void X11Driver::CreateWindow(int32 id, const WindowDescription& description) {
     {
         std::lock_guard lock(fSurfacesLock);
         fSurfaces[id] = surface;
+    }
+    if (fLost.load()) {
+        surface->Close();  // nothing will show it: Present must not wait
     }
     Post([this, id, description, surface] { DoCreate(id, description, surface); });
 }
@@ -305,6 +353,9 @@ bool X11Driver::ReadWindow(int32 id, Image* out) {
 }
 
 bool X11Driver::ReadScreen(Image* out) {
+    if (fLost.load()) {
+        return false;
+    }
     auto result = std::make_shared<std::promise<Image>>();
     std::future<Image> future = result->get_future();
     Post([this, result] {

@@ -46,6 +46,8 @@ public:
     ~X11Driver() override;
 
     const char* Name() const override { return "x11"; }
+    // Nobody sees a display that went away.
+    bool Seen() const override { return !fLost.load(); }
     BRect ScreenFrame() const override { return fScreen; }
     std::vector<BRect> Monitors() const override;
     int32 CountWorkspaces() const override;
@@ -97,6 +99,11 @@ private:
     X11Driver(Display* display, Visual* visual, DisplayEvents* events);
     void Post(std::function<void()> task);
     void Run();
+    // Display thread, once the connection broke: says so once, lets go of
+    // every window's waiters and tells the core; then drops every task until
+    // the driver goes.
+    void ConnectionLost();
+    static void OnIOErrorExit(Display* display, void* driver);
     std::shared_ptr<Surface> FindSurface(int32 id);
 
     // X11Windows.cpp, display thread.
@@ -150,6 +157,7 @@ private:
     std::map<int32, std::shared_ptr<Surface>> fSurfaces;
 
     // Written by the display thread, read by the core's threads.
+    std::atomic<bool> fLost{false};  // the connection broke
     std::atomic<int32> fWorkspaceCount{1};
     std::atomic<int32> fCurrentWorkspace{0};
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -224,6 +225,13 @@ XSession::~XSession() {
     if (!fHome.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(fHome, ignored);
+    }
+}
+
+void XSession::KillServer() {
+    if (fServer) {
+        kill(fServer->Pid(), SIGKILL);
+        fServer->WaitExit(10000);
     }
 }
 

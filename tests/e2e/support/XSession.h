@@ -74,6 +74,11 @@ public:
     // The whole screen, saved as <output dir>/<name>.png and read back.
     Shot Screenshot(const std::string& name);
 
+    // Ends the X server at once (SIGKILL), as a crash would: for what a
+    // program does when its display goes away. The session is of no use
+    // afterwards.
+    void KillServer();
+
     // Where screenshots go: build/<preset>/test-output/e2e/.
     static std::string OutputDir();
 
