@@ -1,9 +1,16 @@
 #include "host/audio/FileSource.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+
+#include "host/audio/DeclaredLength.h"
 
 namespace vuplay {
 
@@ -75,6 +82,45 @@ std::vector<ChannelRole> reported_roles(SNDFILE* file, int channels) {
     return roles;
 }
 
+const char* kind_of_file(mode_t mode) {
+    if (S_ISFIFO(mode)) {
+        return "a FIFO";
+    }
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "a special file";
+}
+
+// Opens `path` for reading without waiting for anything: a FIFO would block
+// the open (and later the reads) until some other process writes to it.
+// Only a regular file is kept. -1 and a reason otherwise.
+int open_regular_file(const std::string& path, std::string* reason) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        *reason = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        *reason = std::string(kind_of_file(st.st_mode)) + ", not a regular file";
+    } else {
+        // A regular file never blocks; plain blocking reads from here on.
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
 std::string base_name(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -83,10 +129,19 @@ std::string base_name(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error) {
+    std::string reason;
+    const int fd = open_regular_file(path, &reason);
+    if (fd < 0) {
+        if (error) {
+            *error = path + ": cannot read as audio: " + reason;
+        }
+        return nullptr;
+    }
+    const int64_t declared = declared_frames(fd);
     SF_INFO info{};
     auto file = std::make_unique<SndFile>();
-    file->handle = sf_open(path.c_str(), SFM_READ, &info);
-    return Adopt(path, std::move(file), info, error);
+    file->handle = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd, also on failure
+    return Adopt(path, std::move(file), info, declared, error);
 }
 
 std::unique_ptr<FileSource> FileSource::OpenVirtual(SF_VIRTUAL_IO* io, void* user,
@@ -94,12 +149,13 @@ std::unique_ptr<FileSource> FileSource::OpenVirtual(SF_VIRTUAL_IO* io, void* use
     SF_INFO info{};
     auto file = std::make_unique<SndFile>();
     file->handle = sf_open_virtual(io, SFM_READ, &info, user);
-    return Adopt(name, std::move(file), info, error);
+    return Adopt(name, std::move(file), info, -1, error);
 }
 
+// `declared`: the frames the file's header promises, or -1.
 std::unique_ptr<FileSource> FileSource::Adopt(const std::string& path,
                                               std::unique_ptr<SndFile> file, const SF_INFO& info,
-                                              std::string* error) {
+                                              int64_t declared, std::string* error) {
     if (!file->handle) {
         if (error) {
             *error = path + ": cannot read as audio: " + sf_strerror(nullptr);
@@ -116,8 +172,11 @@ std::unique_ptr<FileSource> FileSource::Adopt(const std::string& path,
     std::vector<ChannelRole> roles = reported_roles(file->handle, info.channels);
     StereoMix mix = roles.empty() ? StereoMix(info.channels) : StereoMix(roles);
     // Formats that cannot tell their length report SF_COUNT_MAX or nothing.
-    const int64_t frames =
-        (info.frames <= 0 || info.frames == SF_COUNT_MAX) ? -1 : int64_t(info.frames);
+    int64_t frames = (info.frames <= 0 || info.frames == SF_COUNT_MAX) ? -1 : int64_t(info.frames);
+    // libsndfile trims a header's length to the file's; the promise counts.
+    if (declared > frames) {
+        frames = declared;
+    }
     return std::unique_ptr<FileSource>(new FileSource(path, std::move(file), info.samplerate,
                                                       frames, info.seekable != 0, std::move(mix)));
 }
@@ -130,7 +189,8 @@ FileSource::FileSource(std::string path, std::unique_ptr<SndFile> file, int rate
       fTotalFrames(frames),
       fSeekable(seekable),
       fMix(std::move(mix)),
-      fScratch(size_t(kBlockFrames) * size_t(fMix.Channels())) {}
+      fScratch(size_t(kBlockFrames) * size_t(fMix.Channels())),
+      fShorts(ReadsAsShorts()) {}
 
 FileSource::~FileSource() = default;
 
@@ -138,12 +198,39 @@ std::string FileSource::Name() const {
     return base_name(fPath);
 }
 
+// Whether the file's samples are 16 bits or fewer, whole numbers, laid out
+// as they are played: then libsndfile's 16-bit reading gives exactly what
+// reading floats and converting them would, without the float round trip.
+bool FileSource::ReadsAsShorts() const {
+    const int subtype = fFile->format & SF_FORMAT_SUBMASK;
+    const bool sixteenBitsOrFewer =
+        subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_S8 || subtype == SF_FORMAT_PCM_U8;
+    const bool plain =
+        fMix.Channels() == 2 ||
+        (fMix.Channels() == 1 && fMix.Gains()[0].left == 1.0f && fMix.Gains()[0].right == 1.0f);
+    return sixteenBitsOrFewer && plain;
+}
+
 int FileSource::ReadBlock(Block& block) {
     if (fEnded) {
         return 0;
     }
-    // A decoder may hand out fewer frames than asked before its end: keep
-    // reading until the block is full or nothing more comes.
+    const int got = fShorts ? ReadShorts(block) : ReadFloats(block);
+    fFramesRead += got;
+    if (got < kBlockFrames) {
+        fEnded = true;
+        CheckEnd();
+    }
+    if (got == 0) {
+        return 0;
+    }
+    std::fill(block.begin() + 2 * got, block.end(), int16_t(0));
+    return got;
+}
+
+// A decoder may hand out fewer frames than asked before its end: both keep
+// reading until the block is full or nothing more comes.
+int FileSource::ReadFloats(Block& block) {
     int got = 0;
     while (got < kBlockFrames) {
         const sf_count_t n =
@@ -154,16 +241,27 @@ int FileSource::ReadBlock(Block& block) {
         }
         got += int(n);
     }
-    fFramesRead += got;
-    if (got < kBlockFrames) {
-        fEnded = true;
-        CheckEnd();
-    }
-    if (got == 0) {
-        return 0;
-    }
     fMix.Convert(fScratch.data(), got, block.data());
-    std::fill(block.begin() + 2 * got, block.end(), int16_t(0));
+    return got;
+}
+
+int FileSource::ReadShorts(Block& block) {
+    const int channels = fMix.Channels();
+    int got = 0;
+    while (got < kBlockFrames) {
+        const sf_count_t n = sf_readf_short(
+            fFile->handle, block.data() + size_t(got) * size_t(channels), kBlockFrames - got);
+        if (n <= 0) {
+            break;
+        }
+        got += int(n);
+    }
+    if (channels == 1) {
+        // Mono doubled in place, from the end so nothing is overwritten early.
+        for (int f = got - 1; f >= 0; --f) {
+            block[size_t(2 * f + 1)] = block[size_t(2 * f)] = block[size_t(f)];
+        }
+    }
     return got;
 }
 

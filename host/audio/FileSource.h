@@ -43,9 +43,13 @@ public:
 private:
     struct SndFile;
     static std::unique_ptr<FileSource> Adopt(const std::string& path, std::unique_ptr<SndFile> file,
-                                             const SF_INFO& info, std::string* error);
+                                             const SF_INFO& info, int64_t declared,
+                                             std::string* error);
     FileSource(std::string path, std::unique_ptr<SndFile> file, int rate, int64_t frames,
                bool seekable, StereoMix mix);
+    bool ReadsAsShorts() const;
+    int ReadFloats(Block& block);
+    int ReadShorts(Block& block);
     void CheckEnd();
 
     std::string fPath;
@@ -56,6 +60,7 @@ private:
     int64_t fFramesRead = 0;  // up to the current position
     StereoMix fMix;
     std::vector<float> fScratch;
+    bool fShorts;  // read as 16-bit samples straight into the block
     bool fEnded = false;
     std::string fProblem;
 };

@@ -1,10 +1,17 @@
 // Files written by libsndfile at test time, read back through FileSource.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "TempDir.h"
@@ -101,6 +108,10 @@ TEST_F(FileSourceTest, ChannelCountsAreConvertedToStereo) {
         {"mono WAV doubled", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, {-1234}, -1234, -1234},
         {"mono FLAC doubled", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, {777}, 777, 777},
         {"mono AIFF doubled", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, {-32768}, -32768, -32768},
+        // 8-bit samples take the top byte; 24-bit ones are rounded to 16.
+        {"8-bit stereo WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, {-12800, 12800}, -12800, 12800},
+        {"8-bit mono AIFF doubled", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 1, {25600}, 25600, 25600},
+        {"24-bit stereo FLAC", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 2, {1234, -4321}, 1234, -4321},
         // 0.70710678 * 16384 = 11585.2: centre mixed to both sides at -3 dB.
         {"3-channel WAV: centre to both",
          SF_FORMAT_WAV | SF_FORMAT_PCM_16,
@@ -220,6 +231,13 @@ TEST_F(FileSourceTest, TruncatedFilesAreReportedAfterTheAudioThatWasThere) {
         // libsndfile reports no error for this one: only the count shows it.
         {"cut.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
         {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+        // libsndfile trims these headers' lengths to the file without a word:
+        // only the header's own figure shows it.
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+        {"cut-float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+        {"cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+        {"cut-rf64.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +264,91 @@ TEST_F(FileSourceTest, TruncatedFilesAreReportedAfterTheAudioThatWasThere) {
         const std::string problem = source->Problem();
         EXPECT_NE(problem.find("truncated"), std::string::npos) << problem;
         EXPECT_NE(problem.find(c.name), std::string::npos) << problem;
+    }
+}
+
+// Overwrites four bytes at `offset` of a file.
+void patch(const std::string& path, long offset, uint32_t littleEndian) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset);
+    const char bytes[4] = {char(littleEndian), char(littleEndian >> 8), char(littleEndian >> 16),
+                           char(littleEndian >> 24)};
+    file.write(bytes, 4);
+}
+
+TEST_F(FileSourceTest, WholeFilesAndLengthsLeftOpenAreNotReported) {
+    const int frames = 3 * kBlockFrames + 7;
+    const std::vector<int16_t> samples(size_t(2 * frames), 1000);
+    struct Case {
+        const char* name;
+        int format;
+        uint32_t dataSize;  // written over a WAV's data chunk size; 1: left alone
+        int64_t total;      // the length the source reports
+    };
+    const Case cases[] = {
+        {"whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, frames},
+        {"whole.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, frames},
+        {"whole.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 1, frames},
+        {"whole-rf64.wav", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 1, frames},
+        // Written to a pipe: the sizes were never filled in.
+        {"streamed.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0xFFFFFFFFu, frames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        write_shorts(path, c.format, 2, 44100, samples);
+        if (c.dataSize != 1) {
+            patch(path, 40, c.dataSize);  // a plain 16-bit WAV's data size
+        }
+        std::string error;
+        auto source = FileSource::Open(path, &error);
+        ASSERT_TRUE(source) << error;
+        EXPECT_EQ(source->TotalFrames(), c.total);
+        std::vector<int> counts;
+        read_all(*source, &counts);
+        int64_t read = 0;
+        for (int n : counts) {
+            read += n;
+        }
+        EXPECT_EQ(read, frames);
+        EXPECT_EQ(source->Problem(), "");
+    }
+}
+
+TEST_F(FileSourceTest, AFifoOrADirectoryIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo = dir.File("music.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    std::filesystem::create_directory(dir.File("album.flac"));
+    struct Case {
+        std::string path;
+        const char* kind;
+    };
+    const Case cases[] = {{fifo, "a FIFO"}, {dir.File("album.flac"), "a directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::atomic<bool> returned{false};
+        std::string error;
+        bool opened = true;
+        std::thread opener([&] {
+            opened = FileSource::Open(c.path, &error) != nullptr;
+            returned.store(true);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!returned.load() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        if (!returned.load()) {
+            // Blocked in open() on the FIFO: a writer lets it go, and fails it.
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            opener.join();
+            close(writer);
+            FAIL() << "the open waited for a writer";
+        }
+        opener.join();
+        EXPECT_FALSE(opened);
+        EXPECT_NE(error.find(c.path + ": cannot read as audio"), std::string::npos) << error;
+        EXPECT_NE(error.find(std::string(c.kind) + ", not a regular file"), std::string::npos)
+            << error;
     }
 }
 
