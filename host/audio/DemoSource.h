@@ -17,6 +17,9 @@ public:
     // One full swing of each side's loudness.
     static constexpr double kSwingSeconds = 6.0;
 
+    // The signal from `firstFrame` on (0: its start).
+    explicit DemoSource(int64_t firstFrame = 0) : fFrame(firstFrame) {}
+
     int ReadBlock(Block& block) override;
     int SampleRate() const override { return kRate; }
     std::string Name() const override { return "demo"; }
@@ -26,13 +29,15 @@ public:
         return true;
     }
 
-    // Sample `frame` of channel 0 (left) or 1 (right), full scale 1.0.
+    // Sample `frame` of channel 0 (left) or 1 (right), full scale 1.0: the
+    // signal's definition. ReadBlock gives exactly its samples, rounded to
+    // 16 bits, at a small part of its cost.
     static double SampleAt(int64_t frame, int channel);
     // The loudness envelope in dB below full scale at `frame`.
     static double LevelDbAt(int64_t frame, int channel);
 
 private:
-    int64_t fFrame = 0;
+    int64_t fFrame;
 };
 
 }  // namespace vuplay

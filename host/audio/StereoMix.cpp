@@ -73,20 +73,6 @@ StereoMix::StereoMix(const std::vector<ChannelRole>& roles) {
     }
 }
 
-int16_t float_to_int16(float value) {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    const float scaled = std::nearbyint(value * 32768.0f);
-    if (scaled >= 32767.0f) {
-        return 32767;
-    }
-    if (scaled <= -32768.0f) {
-        return -32768;
-    }
-    return int16_t(scaled);
-}
-
 void StereoMix::Convert(const float* in, int frames, int16_t* out) const {
     const int channels = Channels();
     for (int f = 0; f < frames; ++f) {

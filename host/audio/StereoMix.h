@@ -46,7 +46,20 @@ private:
 
 // Full scale 1.0 maps to 32768, rounded to nearest (ties to even), clipped to
 // -32768..32767; NaN becomes 0. 16-bit input read as float comes back exact.
-int16_t float_to_int16(float value);
+// Inline and without a library call: it runs for every sample played.
+inline int16_t float_to_int16(float value) {
+    const float scaled = value * 32768.0f;
+    if (!(scaled < 32767.0f)) {
+        return scaled != scaled ? int16_t(0) : int16_t(32767);  // NaN fails every comparison
+    }
+    if (!(scaled > -32768.0f)) {
+        return -32768;
+    }
+    // Within +-2^15, adding and taking away 1.5 * 2^23 rounds to the nearest
+    // integer, ties to even, in the default rounding mode, as nearbyint does.
+    constexpr float kRounder = 12582912.0f;
+    return int16_t((scaled + kRounder) - kRounder);
+}
 
 std::vector<ChannelRole> default_channel_roles(int channels);
 

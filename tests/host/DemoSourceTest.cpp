@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/audio/DemoSource.h"
+#include "host/audio/StereoMix.h"
 
 namespace vuplay {
 namespace {
@@ -54,6 +55,28 @@ TEST(DemoSource, BothSidesSwingFromQuietToLoudAndDifferFromEachOther) {
     EXPECT_GT(high[0], high[1]) << "the sides peak differently";
     EXPECT_GT(difference, 0.1) << "the sides move out of step";
     EXPECT_EQ(demo.TotalFrames(), -1);
+}
+
+TEST(DemoSource, BlocksHoldExactlyTheDefinitionsSamplesFarIntoARun) {
+    // From the start, an hour in, a day in and ten days in: the fast
+    // oscillators never drift from the definition, even by one step.
+    constexpr int64_t kHour = int64_t(3600) * DemoSource::kRate;
+    for (const int64_t start : {int64_t(0), kHour, 24 * kHour + 777, 240 * kHour + 12345}) {
+        SCOPED_TRACE(start);
+        DemoSource demo(start);
+        Block block;
+        for (int b = 0; b < 60; ++b) {
+            ASSERT_EQ(demo.ReadBlock(block), kBlockFrames);
+            for (int f = 0; f < kBlockFrames; ++f) {
+                const int64_t frame = start + int64_t(b) * kBlockFrames + f;
+                for (int c = 0; c < 2; ++c) {
+                    ASSERT_EQ(block[size_t(2 * f + c)],
+                              float_to_int16(float(DemoSource::SampleAt(frame, c))))
+                        << "frame " << frame << " channel " << c;
+                }
+            }
+        }
+    }
 }
 
 TEST(DemoSource, NeverClips) {

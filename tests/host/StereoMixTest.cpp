@@ -22,6 +22,12 @@ TEST(FloatToInt16, RoundsToNearestAndClipsAtBothEnds) {
         {0.4f / 32768, 0},
         {0.6f / 32768, 1},
         {-0.6f / 32768, -1},
+        // Halfway between two steps: to the even one.
+        {0.5f / 32768, 0},
+        {1.5f / 32768, 2},
+        {-2.5f / 32768, -2},
+        {32766.5f / 32768, 32766},
+        {-32767.5f / 32768, -32768},
         {32767.0f / 32768, 32767},
         {1.0f, 32767},  // +1.0 is one step beyond the largest 16-bit value
         {-1.0f, -32768},
