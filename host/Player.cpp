@@ -1,11 +1,35 @@
+// Sections: construction and stopping; requests; the writer thread (sources,
+// the ring, the sink); the feeder thread.
+//
+// Memory order. The writer fills a slot, then publishes it with a release
+// store of fPublished that the feeder's acquire load pairs with. The feeder
+// reads the slot between marking the block in fHearing and clearing that
+// mark; the writer fills the slot again only after seeing the block taken
+// and the mark gone or moved on (or after dropping the block itself, which
+// the feeder then never takes). fTaken, fHearing, fGeneration and the idle
+// and waiting flags are sequentially consistent, so each side either sees the
+// other's news or, going to sleep, is signalled.
 #include "host/Player.h"
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "host/audio/ClockSink.h"
 
 namespace vuplay {
+
+namespace {
+
+void name_this_thread(const char* name) {
+    pthread_setname_np(pthread_self(), name);
+}
+
+}  // namespace
+
+// ---- construction and stopping ----
 
 Player::Player(std::vector<SourceEntry> sources, std::unique_ptr<AudioSink> sink,
                BlockConsumer& consumer, StopSignal& stop, Console& console)
@@ -13,7 +37,9 @@ Player::Player(std::vector<SourceEntry> sources, std::unique_ptr<AudioSink> sink
       fConsumer(consumer),
       fStop(stop),
       fConsole(console),
-      fSink(std::move(sink)) {
+      fSink(std::move(sink)),
+      fRing(kRingBlocks),
+      fSamples(kRingBlocks) {
     if (!fSink) {
         fSink = std::make_unique<ClockSink>();
     }
@@ -25,16 +51,20 @@ Player::~Player() {
 }
 
 void Player::Start() {
-    fWriter = std::thread([this] { WriterLoop(); });
-    fFeeder = std::thread([this] { FeederLoop(); });
+    fWriter = std::thread([this] {
+        name_this_thread("vuplay-writer");
+        WriterLoop();
+    });
+    fFeeder = std::thread([this] {
+        name_this_thread("vuplay-feeder");
+        FeederLoop();
+    });
 }
 
 void Player::Stop() {
-    {
-        std::lock_guard lock(fLock);
-        fStopping = true;
-    }
-    fQueueChanged.notify_all();
+    fStopping.store(true, std::memory_order_seq_cst);
+    fFeederWake.Signal();
+    fWriterWake.Signal();
     {
         std::lock_guard lock(fSinkLock);
         fSink->Interrupt();
@@ -47,129 +77,366 @@ void Player::Stop() {
     }
 }
 
-bool Player::Stopping() const {
-    std::lock_guard lock(fLock);
-    return fStopping;
-}
-
 NowPlaying Player::Now() const {
-    std::lock_guard lock(fLock);
-    return fNow;
+    NowPlaying now;
+    {
+        std::lock_guard lock(fRequestLock);
+        now.paused = fPaused;
+    }
+    const SourceInfo* info = fCurrentSource.load(std::memory_order_acquire);
+    if (!info) {
+        return now;
+    }
+    now.started = true;
+    now.name = info->name;
+    now.totalFrames = info->totalFrames;
+    now.rate = info->rate;
+    now.positionFrames = fPosition.load(std::memory_order_relaxed);
+    return now;
 }
 
-int64_t Player::BlocksHeard() const {
-    std::lock_guard lock(fLock);
-    return fHeard;
-}
-
-int64_t Player::BlocksDropped() const {
-    std::lock_guard lock(fLock);
-    return fDropped;
-}
-
-int Player::SourcesFailed() const {
-    std::lock_guard lock(fLock);
-    return fFailed;
-}
+// ---- requests ----
 
 void Player::TogglePause() {
     {
-        std::lock_guard lock(fLock);
+        std::lock_guard lock(fRequestLock);
         fPaused = !fPaused;
-        fNow.paused = fPaused;
     }
-    fQueueChanged.notify_all();
+    Request();
 }
 
 void Player::SeekBy(double seconds) {
     {
-        std::lock_guard lock(fLock);
+        std::lock_guard lock(fRequestLock);
         fSeekSeconds += seconds;
     }
-    fQueueChanged.notify_all();
+    Request();
 }
 
 void Player::Next() {
     {
-        std::lock_guard lock(fLock);
+        std::lock_guard lock(fRequestLock);
         fSkip = true;
     }
-    fQueueChanged.notify_all();
+    Request();
 }
 
-void Player::DropUnheardLocked() {
-    fQueue.clear();
-    ++fGeneration;
-    fLastEnd = BlockPacer::Clock::now();
-    fQueueChanged.notify_all();
+// Counts the request and wakes the writer, also out of a wait for the sink.
+void Player::Request() {
+    fRequests.fetch_add(1, std::memory_order_seq_cst);
+    fWriterWake.Signal();
+    std::lock_guard lock(fSinkLock);
+    fSink->Wake();
 }
 
-void Player::MovedLocked(const SourceInfo& info, int64_t position) {
-    fHeardSource = info.index;
-    fNow.started = true;
-    fNow.name = info.name;
-    fNow.totalFrames = info.totalFrames;
-    fNow.rate = info.rate;
-    fNow.positionFrames = position;
+bool Player::RequestsPending() const {
+    return fRequests.load(std::memory_order_seq_cst) != fHandled;
 }
 
-bool Player::FollowRequests(AudioSource& source, const SourceInfo& info, int64_t& position) {
-    std::unique_lock lock(fLock);
-    while (!fStopping) {
-        if (source.Live()) {
-            fSkip = false;  // nothing to seek in, nothing to go to
-            fSeekSeconds = 0;
+Player::Course Player::FollowRequests(AudioSource& source, const SourceInfo& info,
+                                      int64_t* position) {
+    Course course = Course::Go;
+    while (!Stopping()) {
+        fHandled = fRequests.load(std::memory_order_seq_cst);
+        bool skip = false;
+        bool paused = false;
+        double seek = 0;
+        {
+            std::lock_guard lock(fRequestLock);
+            if (source.Live()) {
+                fSkip = false;  // nothing to seek in, nothing to go to
+                fSeekSeconds = 0;
+            }
+            skip = std::exchange(fSkip, false);
+            seek = std::exchange(fSeekSeconds, 0.0);
+            paused = fPaused;
         }
-        if (fSkip) {
-            fSkip = false;
-            DropUnheardLocked();
-            lock.unlock();
-            fSink->Flush();
-            return false;
+        if (skip) {
+            ThrowAwayUnheard();
+            return Course::Leave;
         }
-        const bool pausing = fPaused && !fPauseDone;
-        if (!fPaused) {
-            fPauseDone = false;
-        }
-        if (source.CanSeek() && (fSeekSeconds != 0 || pausing)) {
+        const bool pausing = paused && !fPauseDone;
+        if (source.CanSeek() && (seek != 0 || pausing)) {
             // From what is heard (the start, before this source is heard at
-            // all): the blocks after it are thrown away.
-            const int64_t heard = fHeardSource == info.index ? fNow.positionFrames : 0;
+            // all): the blocks after it are thrown away first.
+            ThrowAwayUnheard();
+            const SourceInfo* heardSource = fCurrentSource.load(std::memory_order_acquire);
+            const int64_t heard = heardSource && heardSource->index == info.index
+                                      ? fPosition.load(std::memory_order_relaxed)
+                                      : 0;
             const int64_t end = info.totalFrames >= 0 ? info.totalFrames : int64_t(1) << 62;
-            const double target = double(heard) + std::round(fSeekSeconds * info.rate);
+            const double target = double(heard) + std::round(seek * info.rate);
             const int64_t frame = int64_t(std::clamp(target, 0.0, double(end)));
-            fSeekSeconds = 0;
-            DropUnheardLocked();
-            lock.unlock();
-            fSink->Flush();
-            const bool moved = source.Seek(frame);
-            lock.lock();
-            if (moved) {
-                position = frame;
-                MovedLocked(info, frame);
+            if (source.Seek(frame)) {
+                *position = frame;
+                fPosition.store(frame, std::memory_order_relaxed);
+                fCurrentSource.store(&info, std::memory_order_release);
+                course = Course::Moved;
             }
         } else if (pausing && source.Live()) {
-            DropUnheardLocked();
+            ThrowAwayUnheard();
         }
-        fSeekSeconds = 0;
-        fPauseDone = fPaused;
-        if (!fPaused) {
-            return true;
+        fPauseDone = paused;
+        if (RequestsPending()) {
+            continue;  // another came meanwhile
+        }
+        if (!paused) {
+            return course;
         }
         if (source.Live()) {
             // Real time goes on: keep reading, so the input does not pile up.
-            lock.unlock();
-            Block discard;
-            if (source.ReadBlock(discard) == 0) {
-                return false;
+            if (source.ReadBlock(fDiscarded) == 0) {
+                return Course::Leave;
             }
-            lock.lock();
         } else {
-            fQueueChanged.wait(lock,
-                               [&] { return fStopping || !fPaused || fSkip || fSeekSeconds != 0; });
+            fWriterWake.WaitUntil(Clock::time_point::max());
+        }
+    }
+    return Course::Leave;
+}
+
+// Every block written and not yet heard goes, from the ring and the sink. On
+// return the feeder holds none of them, so what it shows as heard is final.
+void Player::ThrowAwayUnheard() {
+    fGeneration.fetch_add(1, std::memory_order_seq_cst);
+    int64_t taken = fTaken.load(std::memory_order_seq_cst);
+    const int64_t published = fPublished.load(std::memory_order_relaxed);
+    while (taken < published &&
+           !fTaken.compare_exchange_weak(taken, published, std::memory_order_seq_cst)) {
+    }
+    fFeederWake.Signal();
+    // The feeder lets go of a block it holds as soon as it sees the new
+    // generation.
+    while (fHearing.load(std::memory_order_seq_cst) >= 0 && !Stopping()) {
+        WaitForFeeder(Clock::now() + std::chrono::milliseconds(10));
+    }
+    fSink->Flush();
+    fLastEnd = Clock::now();
+}
+
+// ---- the writer thread ----
+
+void Player::WriterLoop() {
+    int64_t next = 0;  // the block to fill next
+    fLastEnd = Clock::now();
+    for (size_t i = 0; i < fSources.size() && !Stopping(); ++i) {
+        std::string error;
+        std::unique_ptr<AudioSource> source = fSources[i].open(&error);
+        if (!source) {
+            fConsole.Message(error);
+            fFailed.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        const bool sinkOpen = PlaySource(i, *source, &next);
+        if (!source->Problem().empty()) {
+            fConsole.Message(source->Problem());
+        }
+        if (!sinkOpen) {
+            break;
+        }
+    }
+    while (!MakeRoom(next, next + 1) && !Stopping()) {
+        fHandled = fRequests.load(std::memory_order_seq_cst);  // no source left to ask
+    }
+    if (Stopping()) {
+        fSink->Flush();
+        return;
+    }
+    Slot& end = SlotFor(next);
+    end.end = true;
+    end.heardAt = fLastEnd;
+    end.generation = fGeneration.load(std::memory_order_relaxed);
+    Publish(next + 1);
+    fSink->Drain();
+}
+
+// Plays one source to its end (or Next, or the stop); false when no sink
+// could be opened for it.
+bool Player::PlaySource(size_t index, AudioSource& source, int64_t* next) {
+    SourceInfo described;
+    described.index = index;
+    described.name = source.Name();
+    described.path = fSources[index].path;
+    described.totalFrames = source.TotalFrames();
+    described.rate = source.SampleRate();
+    const SourceInfo* info = &fInfo.emplace_back(std::move(described));
+    if (!OpenSink(info->rate)) {
+        return false;
+    }
+    auto blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
+    int64_t position = 0;
+    bool ended = false;
+    while (!Stopping()) {
+        const Course course = FollowRequests(source, *info, &position);
+        if (course == Course::Leave) {
+            break;
+        }
+        if (course == Course::Moved) {
+            ended = false;
+        }
+        if (ended) {
+            // Held until its last blocks are nearly heard, so that a request
+            // (a seek back, a pause) still finds the source that is heard.
+            const Clock::time_point due = fLastEnd - kNextSourceAhead;
+            if (source.Live() || Clock::now() >= due) {
+                break;
+            }
+            fWriterWake.WaitUntil(due);
+            continue;
+        }
+        // Several blocks a write, as many as the sink takes at once.
+        int64_t first = *next;
+        const int64_t roomEnd =
+            first + std::clamp<int64_t>(fSink->BlocksPerWrite(), 1, int64_t(kRingBlocks / 4));
+        if (!MakeRoom(first, roomEnd)) {
+            continue;  // a request or the stop
+        }
+        while (*next < roomEnd) {
+            Slot& slot = SlotFor(*next);
+            const int frames = source.ReadBlock(SamplesFor(*next));
+            if (frames == 0) {
+                ended = true;
+                break;
+            }
+            // A live source may go on at another rate (a JACK server
+            // restarted): what was read before goes out at the old one.
+            if (source.SampleRate() != info->rate) {
+                if (Deliver(first, *next, blockDuration) != Written::All) {
+                    return true;
+                }
+                first = *next;
+                SourceInfo changed = *info;
+                changed.rate = source.SampleRate();
+                info = &fInfo.emplace_back(std::move(changed));
+                if (!OpenSink(info->rate)) {
+                    return true;
+                }
+                blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
+            }
+            slot.source = info;
+            slot.blockIndex = position / kBlockFrames;
+            slot.positionFrames = position;
+            slot.end = false;
+            position += frames;
+            ++*next;
+        }
+        const Written written = Deliver(first, *next, blockDuration);
+        if (written == Written::Failed) {
+            break;
+        }
+        if (written == Written::Requested) {
+            // A request cut the write short: the blocks not published are
+            // read again after it, from where they began, where that can be.
+            if (*next > first) {
+                position = SlotFor(first).positionFrames;
+                if (source.CanSeek()) {
+                    source.Seek(position);
+                }
+                ended = false;
+            }
+            *next = first;
+        }
+    }
+    return true;
+}
+
+// Writes blocks [first, end) to the sink, works out when each will be heard
+// and publishes them. Nothing is published unless all were written.
+Player::Written Player::Deliver(int64_t first, int64_t end,
+                                std::chrono::nanoseconds blockDuration) {
+    if (first == end) {
+        return Written::All;
+    }
+    const Written written = WriteSlots(first, end);
+    if (written != Written::All) {
+        return written;
+    }
+    // The latency reaches to the end of what was written: each block starts
+    // as many blocks earlier as were written after it.
+    const Clock::time_point now = Clock::now();
+    const auto latency = std::chrono::microseconds(fSink->LatencyUsecs());
+    const uint64_t generation = fGeneration.load(std::memory_order_relaxed);
+    for (int64_t s = first; s < end; ++s) {
+        Slot& slot = SlotFor(s);
+        slot.heardAt = std::max(now, now + latency - (end - s) * blockDuration);
+        slot.generation = generation;
+    }
+    fLastEnd = SlotFor(end - 1).heardAt + blockDuration;
+    Publish(end);
+    return Written::All;
+}
+
+// Waits until the slots for blocks [first, end) are free. False once
+// stopping, or when a request is waiting.
+bool Player::MakeRoom(int64_t first, int64_t end) {
+    for (int64_t sequence = first; sequence < end; ++sequence) {
+        if (!FreeSlotOf(sequence - int64_t(fRing.size()))) {
+            return false;
+        }
+    }
+    return !Stopping();
+}
+
+// Waits until the feeder will never read block `previous` again: it has
+// heard it, or the block is stale and dropped.
+bool Player::FreeSlotOf(int64_t previous) {
+    if (previous < 0) {
+        return true;
+    }
+    while (!Stopping() && !RequestsPending()) {
+        int64_t taken = fTaken.load(std::memory_order_seq_cst);
+        if (previous < taken) {
+            // Taken, by the feeder or dropped: free unless it is being heard.
+            if (fHearing.load(std::memory_order_seq_cst) != previous) {
+                return true;
+            }
+            WaitForFeeder(Clock::time_point::max());
+            continue;
+        }
+        // Written by this thread, and not read by the feeder unless it takes it.
+        const Clock::time_point staleAt = SlotFor(previous).heardAt + kStaleAfter;
+        if (Clock::now() < staleAt) {
+            WaitForFeeder(staleAt);
+            continue;
+        }
+        // The feeder fell behind: drop this block and every older one left.
+        if (fTaken.compare_exchange_strong(taken, previous + 1, std::memory_order_seq_cst)) {
+            fDropped.fetch_add(previous + 1 - taken, std::memory_order_relaxed);
+            return true;
         }
     }
     return false;
+}
+
+// Sleeps until the feeder finishes a block, or `until`, a request or the stop.
+void Player::WaitForFeeder(Clock::time_point until) {
+    fWriterWaiting.store(true, std::memory_order_seq_cst);
+    if (!Stopping()) {
+        fWriterWake.WaitUntil(until);
+    }
+    fWriterWaiting.store(false, std::memory_order_relaxed);
+}
+
+// Writes blocks [first, end) in one go, or two where they wrap around the ring.
+Player::Written Player::WriteSlots(int64_t first, int64_t end) {
+    while (first < end) {
+        const size_t slot = IndexOf(first);
+        const int64_t run = std::min<int64_t>(end - first, int64_t(fRing.size() - slot));
+        static_assert(sizeof(Block) == kBlockSamples * sizeof(int16_t), "blocks lie end to end");
+        const Written written = WriteFrames(fSamples[slot].data(), run * kBlockFrames);
+        if (written != Written::All) {
+            return written;
+        }
+        first += run;
+    }
+    return Written::All;
+}
+
+void Player::Publish(int64_t end) {
+    fPublished.store(end, std::memory_order_seq_cst);
+    if (fFeederIdle.load(std::memory_order_seq_cst)) {
+        fFeederWake.Signal();
+    }
 }
 
 void Player::FallBackToClock(const std::string& reason) {
@@ -191,7 +458,7 @@ bool Player::OpenSink(int rate) {
     }
     std::string error;
     if (!fSink->Open(rate, &error)) {
-        if (fSinkIsClock) {
+        if (fSinkIsClock || Stopping()) {
             return false;
         }
         FallBackToClock(error);
@@ -201,142 +468,115 @@ bool Player::OpenSink(int rate) {
     return true;
 }
 
-bool Player::WriteBlock(const Block& block) {
-    std::string error;
-    if (fSink->Write(block, &error)) {
-        return true;
-    }
-    if (fSinkIsClock || Stopping()) {
-        return false;  // a clock sink fails only when interrupted
-    }
-    FallBackToClock(error);
-    const int rate = fSinkRate;
-    fSink->Open(rate, &error);
-    fSinkRate = rate;
-    return fSink->Write(block, &error);
-}
-
-void Player::Push(std::unique_ptr<Queued> item) {
-    {
-        std::lock_guard lock(fLock);
-        item->generation = fGeneration;
-        if (fQueue.size() >= kQueueCapacity) {
-            fQueue.pop_front();
-            ++fDropped;
+// All of the frames, as many writes as that takes, unless a request comes
+// first; a sink that fails is replaced by the clock, which takes them all.
+Player::Written Player::WriteFrames(const int16_t* samples, int64_t frames) {
+    while (frames > 0) {
+        if (RequestsPending()) {
+            return Written::Requested;
         }
-        fQueue.push_back(std::move(item));
-    }
-    fQueueChanged.notify_all();
-}
-
-void Player::WriterLoop() {
-    using Clock = BlockPacer::Clock;
-    fLastEnd = Clock::now();
-    for (size_t i = 0; i < fSources.size() && !Stopping(); ++i) {
         std::string error;
-        std::unique_ptr<AudioSource> source = fSources[i].open(&error);
-        if (!source) {
-            fConsole.Message(error);
-            std::lock_guard lock(fLock);
-            ++fFailed;
+        const int64_t taken = fSink->WriteSome(samples, frames, &error);
+        if (taken >= 0) {
+            samples += taken * kBlockChannels;
+            frames -= taken;
             continue;
         }
-        auto info = std::make_shared<SourceInfo>();
-        info->index = i;
-        info->name = source->Name();
-        info->path = fSources[i].path;
-        info->totalFrames = source->TotalFrames();
-        info->rate = source->SampleRate();
-        if (!OpenSink(info->rate)) {
-            break;
+        if (fSinkIsClock || Stopping()) {
+            return Written::Failed;  // a clock sink fails only when interrupted
         }
-        auto blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
-        int64_t position = 0;
-        while (!Stopping()) {
-            if (!FollowRequests(*source, *info, position)) {
-                break;
-            }
-            auto item = std::make_unique<Queued>();
-            const int frames = source->ReadBlock(item->samples);
-            if (frames == 0) {
-                break;
-            }
-            // A live source may go on at another rate (a JACK server restarted).
-            if (source->SampleRate() != info->rate) {
-                auto changed = std::make_shared<SourceInfo>(*info);
-                changed->rate = source->SampleRate();
-                info = std::move(changed);
-                if (!OpenSink(info->rate)) {
-                    break;
-                }
-                blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
-            }
-            if (!WriteBlock(item->samples)) {
-                break;
-            }
-            // The latency reaches to the end of what was written: this
-            // block starts one block earlier.
-            const Clock::time_point now = Clock::now();
-            const auto latency = std::chrono::microseconds(fSink->LatencyUsecs());
-            item->heardAt = std::max(now, now + latency - blockDuration);
-            item->source = info;
-            item->blockIndex = position / kBlockFrames;
-            item->positionFrames = position;
-            fLastEnd = item->heardAt + blockDuration;
-            position += frames;
-            Push(std::move(item));
-        }
-        if (!source->Problem().empty()) {
-            fConsole.Message(source->Problem());
-        }
+        FallBackToClock(error);
+        const int rate = fSinkRate;
+        fSink->Open(rate, &error);
+        fSinkRate = rate;
     }
-    if (Stopping()) {
-        fSink->Flush();
-        return;
-    }
-    auto end = std::make_unique<Queued>();
-    end->end = true;
-    end->heardAt = fLastEnd;
-    Push(std::move(end));
-    fSink->Drain();
+    return Written::All;
 }
+
+// ---- the feeder thread ----
 
 void Player::FeederLoop() {
-    // By index: a finished source's info may be freed and its address reused.
-    std::shared_ptr<const SourceInfo> current;
-    std::unique_lock lock(fLock);
+    size_t current = fSources.size();  // the index of the source being heard; none yet
     while (true) {
-        fQueueChanged.wait(lock, [this] { return fStopping || !fQueue.empty(); });
-        if (fStopping) {
+        const int64_t sequence = TakeNext();
+        if (sequence < 0) {
             return;
         }
-        std::unique_ptr<Queued> item = std::move(fQueue.front());
-        fQueue.pop_front();
-        const auto thrownAway = [&] { return fStopping || item->generation != fGeneration; };
-        if (fQueueChanged.wait_until(lock, item->heardAt, thrownAway)) {
-            if (fStopping) {
+        const uint64_t generation = SlotFor(sequence).generation;
+        if (!SleepUntil(SlotFor(sequence).heardAt, generation)) {
+            if (Stopping()) {
                 return;
             }
+            FinishedWith();  // thrown away while it waited
             continue;
         }
-        if (item->end) {
-            lock.unlock();
+        // Copied out, so that however long the consumer takes, the writer
+        // never waits for this slot.
+        const Slot slot = SlotFor(sequence);
+        fHeardSamples = SamplesFor(sequence);
+        if (slot.end) {
+            FinishedWith();
             fStop.Request(StopReason::EndOfInput);
             return;
         }
-        const bool newSource = !current || item->source->index != current->index;
-        current = item->source;
-        MovedLocked(*current, item->positionFrames + kBlockFrames);
-        ++fHeard;
-        // The consumer runs without the lock: the writer must never wait on it.
-        lock.unlock();
+        // By index: a source whose rate changed goes on as the same source.
+        const bool newSource = slot.source->index != current;
+        current = slot.source->index;
+        // Shown as heard before the block is let go, so that a writer
+        // throwing the rest away sees what was heard last.
+        fPosition.store(slot.positionFrames + kBlockFrames, std::memory_order_relaxed);
+        fCurrentSource.store(slot.source, std::memory_order_release);
+        fHeard.fetch_add(1, std::memory_order_relaxed);
+        FinishedWith();
         if (newSource) {
-            fConsumer.SourceStarted(*current);
+            fConsumer.SourceStarted(*slot.source);
         }
         fConsumer.BlockHeard(
-            HeardBlock{item->samples, *current, item->blockIndex, item->positionFrames});
-        lock.lock();
+            HeardBlock{fHeardSamples, *slot.source, slot.blockIndex, slot.positionFrames});
     }
+}
+
+// The slot of the block taken may be written again.
+void Player::FinishedWith() {
+    fHearing.store(-1, std::memory_order_seq_cst);
+    if (fWriterWaiting.load(std::memory_order_seq_cst)) {
+        fWriterWake.Signal();
+    }
+}
+
+// Claims the next published block: it is marked as being heard first, so
+// that the writer, which may drop it meanwhile, never sees it taken and free.
+int64_t Player::TakeNext() {
+    while (!Stopping()) {
+        int64_t taken = fTaken.load(std::memory_order_seq_cst);
+        if (taken < fPublished.load(std::memory_order_acquire)) {
+            fHearing.store(taken, std::memory_order_seq_cst);
+            if (fTaken.compare_exchange_strong(taken, taken + 1, std::memory_order_seq_cst)) {
+                return taken;
+            }
+            FinishedWith();  // the writer dropped it first
+            continue;
+        }
+        fFeederIdle.store(true, std::memory_order_seq_cst);
+        if (fTaken.load(std::memory_order_seq_cst) >= fPublished.load(std::memory_order_seq_cst) &&
+            !Stopping()) {
+            fFeederWake.WaitUntil(Clock::time_point::max());
+        }
+        fFeederIdle.store(false, std::memory_order_relaxed);
+    }
+    return -1;
+}
+
+// True at the block's time; false once stopping or once the block is thrown
+// away (its generation is gone).
+bool Player::SleepUntil(Clock::time_point at, uint64_t generation) {
+    while (!Stopping() && Current(generation)) {
+        if (Clock::now() >= at) {
+            return true;
+        }
+        fFeederWake.WaitUntil(at);
+    }
+    return false;
 }
 
 }  // namespace vuplay

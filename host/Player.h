@@ -1,25 +1,32 @@
 // The player's two threads.
 //
-// The writer thread opens the sources one after another, reads their blocks
-// and writes them to the sink, which paces it (the sound server's buffer, or
-// the clock). After each write the sink's latency figure tells when that
-// block will be heard; the block goes into a queue with that moment.
+// The writer thread opens the sources one after another, decodes several
+// blocks at a time into a ring of slots allocated once, and writes them to the
+// sink, which paces it (the sound server's buffer, or the clock). After each
+// write the sink's latency figure tells when each of those blocks will be
+// heard; then the writer publishes them to the feeder.
 //
-// The feeder thread takes the blocks from the queue, waits until each is
-// heard and hands it to the consumer (the add-on's Render). The writer never
-// waits on the feeder: when the consumer falls far behind, the oldest queued
-// blocks are dropped instead.
+// The feeder thread takes the blocks in order, sleeps until each one is heard
+// and hands it to the consumer (the add-on's Render): one wake-up a block, and
+// no lock, allocation or system call on its way but that one sleep. It copies
+// each block out before the consumer sees it, so the writer never waits on
+// the consumer: a block the feeder has left behind its heard time by more
+// than kStaleAfter is dropped when its slot is needed.
 //
 // When the last source ends, the feeder posts EndOfInput to the StopSignal
-// once the last block has been heard. Stop() (main thread) ends both threads.
+// once the last block has been heard. Stop() (main thread) ends both threads,
+// interrupting any wait of either.
 //
 // Playback control (pause, seek, next) comes from any thread as requests
-// that the writer carries out before its next block. Whatever was written but
-// not yet heard is then thrown away, from the queue and from the sink; a
-// generation count tells the feeder which blocks are gone.
+// that wake the writer, also out of a wait for the sink; it carries them out
+// before its next write. Whatever was written but not yet heard is then
+// thrown away, from the ring and from the sink; a generation count tells the
+// feeder which blocks are gone. A source that has ended is held until its
+// last blocks are nearly heard, so that a request still finds it.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -34,6 +41,7 @@
 #include "host/audio/AudioSink.h"
 #include "host/audio/AudioSource.h"
 #include "host/audio/BlockPacer.h"
+#include "host/audio/Wakeup.h"
 
 namespace vuplay {
 
@@ -67,7 +75,7 @@ struct SourceEntry {
     std::string path;
 };
 
-// What the progress line shows; a copy taken under the player's lock.
+// What the progress line shows.
 struct NowPlaying {
     bool started = false;
     std::string name;
@@ -79,8 +87,18 @@ struct NowPlaying {
 
 class Player {
 public:
-    // The queue holds about six seconds of blocks before dropping the oldest.
-    static constexpr size_t kQueueCapacity = 256;
+    using Clock = BlockPacer::Clock;
+
+    // Slots between the writer and the feeder: a sound server's buffer, one
+    // write and the lag allowed to the feeder fit with room to spare.
+    static constexpr size_t kRingBlocks = 128;
+    // How long after its heard time a block the feeder has not reached may
+    // be dropped to make room.
+    static constexpr std::chrono::milliseconds kStaleAfter{250};
+    // How long before the end of a source is heard the next one is opened:
+    // room for the opening, and all the while a seek back still finds the
+    // source that is heard.
+    static constexpr std::chrono::milliseconds kNextSourceAhead{300};
 
     // `sink` is the first choice; when it fails to open or to write, the
     // player says so once and goes on silently with a ClockSink.
@@ -94,47 +112,72 @@ public:
     void Stop();
 
     // Any thread. A pause stops the blocks at once: what the sink holds is
-    // thrown away and, from a source that can seek, played again on resuming
-    // (from a pipe it plays out first). A seek moves the current source by
-    // `seconds` from what was last heard, clamped to the source; Next leaves
-    // it for the next one. A live source can do neither; while paused, its
-    // blocks are read and dropped.
+    // thrown away and, from a source that can seek, played again on resuming.
+    // A seek moves the current source by `seconds` from what was last heard,
+    // clamped to the source; Next leaves it for the next one. A live source
+    // can do neither; while paused, its blocks are read and dropped.
     void TogglePause();
     void SeekBy(double seconds);
     void Next();
 
+    // Any thread.
     NowPlaying Now() const;
-    int64_t BlocksHeard() const;
-    int64_t BlocksDropped() const;
-    int SourcesFailed() const;  // could not be opened
+    int64_t BlocksHeard() const { return fHeard.load(std::memory_order_relaxed); }
+    int64_t BlocksDropped() const { return fDropped.load(std::memory_order_relaxed); }
+    int SourcesFailed() const { return fFailed.load(std::memory_order_relaxed); }
     size_t SourceCount() const { return fSources.size(); }
 
 private:
-    struct Queued {
-        Block samples;
-        std::shared_ptr<const SourceInfo> source;
+    // One block on its way, beside its samples in fSamples; the writer fills
+    // both before publishing them, the feeder only reads them, between taking
+    // the block and marking it done.
+    struct Slot {
+        const SourceInfo* source = nullptr;  // in fInfo
         int64_t blockIndex = 0;
         int64_t positionFrames = 0;
-        BlockPacer::TimePoint heardAt;
-        uint64_t generation = 0;
-        bool end = false;
+        Clock::time_point heardAt;
+        uint64_t generation = 0;  // fGeneration when it was written
+        bool end = false;         // no samples: the input is over once this is heard
     };
 
+    // What FollowRequests tells the writer to do with the current source.
+    enum class Course { Go, Moved, Leave };
+    // How a write ended: all written, cut short by a request, or failed.
+    enum class Written { All, Requested, Failed };
+
+    // ---- writer thread ----
     void WriterLoop();
-    void FeederLoop();
+    bool PlaySource(size_t index, AudioSource& source, int64_t* next);
+    Written Deliver(int64_t first, int64_t end, std::chrono::nanoseconds blockDuration);
+    bool MakeRoom(int64_t first, int64_t end);
+    // Before each write of `source`: carries out the requests, waiting while
+    // paused. Moved: the source was sought; Leave: Next, the stop, or a live
+    // input that ended during a pause.
+    Course FollowRequests(AudioSource& source, const SourceInfo& info, int64_t* position);
+    bool RequestsPending() const;
+    void Request();
+    void ThrowAwayUnheard();
+    bool FreeSlotOf(int64_t previous);
+    void WaitForFeeder(Clock::time_point until);
+    Written WriteSlots(int64_t first, int64_t end);
+    void Publish(int64_t end);
     bool OpenSink(int rate);
-    bool WriteBlock(const Block& block);
+    Written WriteFrames(const int16_t* samples, int64_t frames);
     void FallBackToClock(const std::string& reason);
-    void Push(std::unique_ptr<Queued> item);
-    // Writer thread, before each block of `source`: carries out the requests,
-    // waiting while paused. False when the source is to be left (Next, the
-    // player stopping, a live input ending during a pause).
-    bool FollowRequests(AudioSource& source, const SourceInfo& info, int64_t& position);
-    // With fLock held: the source continues from `position`, heard from now.
-    void MovedLocked(const SourceInfo& info, int64_t position);
-    // With fLock held: the blocks not yet heard are thrown away.
-    void DropUnheardLocked();
-    bool Stopping() const;
+
+    // ---- feeder thread ----
+    void FeederLoop();
+    int64_t TakeNext();  // -1 once stopping
+    bool Current(uint64_t generation) const {
+        return fGeneration.load(std::memory_order_seq_cst) == generation;
+    }
+    void FinishedWith();
+    bool SleepUntil(Clock::time_point at, uint64_t generation);
+
+    bool Stopping() const { return fStopping.load(std::memory_order_acquire); }
+    size_t IndexOf(int64_t sequence) const { return size_t(sequence) % fRing.size(); }
+    Slot& SlotFor(int64_t sequence) { return fRing[IndexOf(sequence)]; }
+    Block& SamplesFor(int64_t sequence) { return fSamples[IndexOf(sequence)]; }
 
     std::vector<SourceEntry> fSources;
     BlockConsumer& fConsumer;
@@ -144,26 +187,55 @@ private:
     // Guards the identity of fSink: the writer replaces it, Stop() interrupts it.
     std::mutex fSinkLock;
     std::unique_ptr<AudioSink> fSink;
-    bool fSinkIsClock = false;               // writer thread only
-    int fSinkRate = 0;                       // writer thread only
-    BlockPacer::Clock::time_point fLastEnd;  // writer thread only: when the last block ends
-    bool fPauseDone = false;                 // writer thread only: the pause was carried out
+    bool fSinkIsClock = false;  // writer thread only
+    int fSinkRate = 0;          // writer thread only
 
-    // Guards the queue, fStopping, the requests, the counters and fNow.
-    // fQueueChanged also wakes a paused writer.
-    mutable std::mutex fLock;
-    std::condition_variable fQueueChanged;
-    std::deque<std::unique_ptr<Queued>> fQueue;
-    uint64_t fGeneration = 0;  // raised whenever unheard blocks are thrown away
-    bool fStopping = false;
+    std::vector<Slot> fRing;
+    // The slots' samples, one after another, so that a run of blocks goes to
+    // the sink in one write.
+    std::vector<Block> fSamples;
+    Block fHeardSamples{};  // feeder thread only: the block the consumer is given
+    Block fDiscarded{};     // writer thread only: live input read during a pause
+    // One a source (and one more each time a live source changes its rate),
+    // added by the writer before the first block that points to it is
+    // published and never changed after; a deque, so that they stay put.
+    std::deque<SourceInfo> fInfo;
+
+    // Blocks are numbered from 0 over the whole run. fPublished: the writer
+    // has published every block below it. fTaken: the next block to take;
+    // the feeder takes one at a time, the writer drops stale ones, both by
+    // compare-and-swap, so a block is either heard or dropped. fHearing: the
+    // block the feeder has taken and not yet copied out, or -1.
+    std::atomic<int64_t> fPublished{0};
+    std::atomic<int64_t> fTaken{0};
+    std::atomic<int64_t> fHearing{-1};
+    // Set by each side before it sleeps on the other, so that the other
+    // signals only a sleeper.
+    std::atomic<bool> fFeederIdle{false};
+    std::atomic<bool> fWriterWaiting{false};
+    Wakeup fFeederWake;
+    Wakeup fWriterWake;
+    std::atomic<bool> fStopping{false};
+    // Raised by the writer whenever it throws away the blocks not yet heard.
+    std::atomic<uint64_t> fGeneration{0};
+
+    // The requests, from any thread; the writer carries them out.
+    mutable std::mutex fRequestLock;
     bool fPaused = false;
     double fSeekSeconds = 0;  // asked for and not yet done
     bool fSkip = false;
-    size_t fHeardSource = SIZE_MAX;  // the index of the source fNow shows
-    int64_t fHeard = 0;
-    int64_t fDropped = 0;
-    int fFailed = 0;
-    NowPlaying fNow;
+    // Counts the requests; the writer has carried out all up to fHandled.
+    std::atomic<uint64_t> fRequests{0};
+    uint64_t fHandled = 0;       // writer thread only
+    bool fPauseDone = false;     // writer thread only: the pause was carried out
+    Clock::time_point fLastEnd;  // writer thread only: when the last block ends
+
+    // Written by the feeder, read by any thread.
+    std::atomic<const SourceInfo*> fCurrentSource{nullptr};
+    std::atomic<int64_t> fPosition{0};
+    std::atomic<int64_t> fHeard{0};
+    std::atomic<int64_t> fDropped{0};
+    std::atomic<int> fFailed{0};  // written by the writer
 
     std::thread fWriter;
     std::thread fFeeder;

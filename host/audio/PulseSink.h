@@ -1,7 +1,9 @@
-// Playback through the PulseAudio simple API (PipeWire's pulse server too).
-// pa_simple_write blocks while the server's buffer is full, which paces the
-// writer thread by the sound card's own clock; pa_simple_get_latency then
-// says how long until the last frame written is heard.
+// Playback through PulseAudio's asynchronous API (PipeWire's pulse server
+// too), on a threaded main loop of the sink's own. A write waits on the loop
+// while the server's buffer is full, which paces the writer thread by the
+// sound card's own clock; the stream's interpolated latency then says how long
+// until the last frame written is heard. Every wait also ends on Interrupt(),
+// so that a stop never hangs on a sound server that stopped answering.
 #pragma once
 
 #include <memory>
@@ -18,23 +20,32 @@ public:
     ~PulseSink() override;
 
     bool Open(int rate, std::string* error) override;
-    bool Write(const Block& block, std::string* error) override;
+    int64_t WriteSome(const int16_t* samples, int64_t frames, std::string* error) override;
+    int BlocksPerWrite() const override { return kRequestBlocks; }
     int64_t LatencyUsecs() override;
     void Drain() override;
     void Flush() override;
+    void Wake() override;
+    void Interrupt() override;
 
-    // How much the server buffers ahead of the speaker; short, so that the
-    // start and a stop are quick, long enough to ride out a busy machine.
-    static constexpr int kTargetLatencyUsecs = 100000;
+    // How much the server buffers ahead of the speaker. The needles follow
+    // what is heard whatever the length, and a stop flushes the buffer, so it
+    // is long enough for the server and this process to wake seldom.
+    static constexpr int kTargetLatencyUsecs = 2000000;
+    // The server asks for more when this many blocks have room, and the
+    // player writes them in one go.
+    static constexpr int kRequestBlocks = 8;
 
 private:
-    void Close();
+    struct Connection;
+    bool Connect(std::string* error);
+    bool Wait();  // with the loop locked; false once interrupted
+    void CloseStream();
 
     std::string fServer;
     bool fHasServer;
     std::string fClientName;
-    struct Stream;
-    std::unique_ptr<Stream> fStream;
+    std::unique_ptr<Connection> fPulse;
     int fRate = 0;
 };
 

@@ -2,8 +2,17 @@
 // rate (a block a millisecond) and a consumer that records what it is given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "host/Player.h"
@@ -19,14 +28,18 @@ constexpr int kFastRate = 1024000;
 // `lastFrames` long.
 class CountingSource : public AudioSource {
 public:
-    CountingSource(int blocks, int lastFrames, int rate = kFastRate)
-        : fBlocks(blocks), fLast(lastFrames), fRate(rate) {}
+    CountingSource(int blocks, int lastFrames, int rate = kFastRate,
+                   std::atomic<int>* read = nullptr)
+        : fBlocks(blocks), fLast(lastFrames), fRate(rate), fRead(read) {}
     int ReadBlock(Block& block) override {
         if (fBlocks < 0 ? false : fNext >= fBlocks) {
             return 0;
         }
         block.fill(int16_t(fNext));
         ++fNext;
+        if (fRead) {
+            fRead->store(fNext);
+        }
         return fNext == fBlocks ? fLast : kBlockFrames;
     }
     int SampleRate() const override { return fRate; }
@@ -39,6 +52,7 @@ private:
     int fBlocks;  // negative: endless
     int fLast;
     int fRate;
+    std::atomic<int>* fRead;  // blocks read so far, for the test to watch
     int fNext = 0;
 };
 
@@ -47,6 +61,8 @@ struct Seen {
     int64_t blockIndex;
     int64_t position;
     int16_t firstSample;
+    bool uniform;  // every sample equals the first: the block is not torn
+    std::chrono::steady_clock::time_point at;
 };
 
 class RecordingConsumer : public BlockConsumer {
@@ -56,10 +72,19 @@ public:
         fStarted.push_back(source.index);
     }
     void BlockHeard(const HeardBlock& block) override {
-        std::lock_guard lock(fLock);
-        fBlocks.push_back(
-            {block.source.index, block.blockIndex, block.positionFrames, block.samples[0]});
+        const bool uniform = std::all_of(block.samples.begin(), block.samples.end(),
+                                         [&](int16_t s) { return s == block.samples[0]; });
+        {
+            std::lock_guard lock(fLock);
+            fBlocks.push_back({block.source.index, block.blockIndex, block.positionFrames,
+                               block.samples[0], uniform, std::chrono::steady_clock::now()});
+        }
+        if (fOnBlock) {
+            fOnBlock(block.blockIndex);
+        }
     }
+    // Runs on the feeder thread after each block is recorded.
+    std::function<void(int64_t)> fOnBlock;
     std::vector<size_t> Started() {
         std::lock_guard lock(fLock);
         return fStarted;
@@ -81,7 +106,7 @@ public:
         *error = "no sound server here";
         return false;
     }
-    bool Write(const Block&, std::string*) override { return false; }
+    int64_t WriteSome(const int16_t*, int64_t, std::string*) override { return -1; }
     int64_t LatencyUsecs() override { return 0; }
 };
 
@@ -166,6 +191,107 @@ TEST(Player, StopEndsAnEndlessSourceAndNothingIsHeardAfterIt) {
     EXPECT_EQ(consumer.Blocks().size(), heard);
     EXPECT_TRUE(player.Now().started);
     EXPECT_EQ(player.Now().totalFrames, -1);
+}
+
+// Voluntary context switches of this process's thread named `name`: how
+// often it went to sleep. -1 when there is no such thread.
+int64_t sleeps_of_thread(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string found;
+        std::getline(comm, found);
+        if (found != name) {
+            continue;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                return std::stoll(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return -1;
+}
+
+TEST(Player, EachBlockIsHeardNoEarlierThanItsTimeAndTheFeederWakesOnceABlock) {
+    constexpr int kBlocks = 300;  // a block a millisecond
+    std::vector<SourceEntry> sources;
+    sources.push_back(counting(kBlocks, kBlockFrames));
+    RecordingConsumer consumer;
+    int64_t feederSleeps = -1;
+    int64_t writerSleeps = -1;
+    consumer.fOnBlock = [&](int64_t index) {
+        if (index == kBlocks / 2) {  // the writer is still at work
+            writerSleeps = sleeps_of_thread("vuplay-writer");
+        }
+        if (index == kBlocks - 1) {
+            feederSleeps = sleeps_of_thread("vuplay-feeder");
+        }
+    };
+    StopSignal stop;
+    Console console;
+    Player player(std::move(sources), std::make_unique<ClockSink>(), consumer, stop, console);
+    const auto started = std::chrono::steady_clock::now();
+    player.Start();
+    ASSERT_EQ(stop.Wait(10s), StopReason::EndOfInput);
+    player.Stop();
+
+    const std::vector<Seen> blocks = consumer.Blocks();
+    ASSERT_EQ(blocks.size(), size_t(kBlocks));
+    const auto blockDuration = std::chrono::nanoseconds(block_duration_ns(kFastRate));
+    for (int i = 0; i < kBlocks; ++i) {
+        ASSERT_GE(blocks[size_t(i)].at, started + i * blockDuration) << "block " << i;
+    }
+    // One sleep a block for the feeder (the old queue woke it twice); the
+    // writer sleeps once for several blocks. Room is left for a busy machine.
+    ASSERT_GE(feederSleeps, 0);
+    ASSERT_GE(writerSleeps, 0);
+    EXPECT_LE(feederSleeps, kBlocks + kBlocks / 4 + 10);
+    EXPECT_LE(writerSleeps, kBlocks / 2 / 4 + 10);
+}
+
+TEST(Player, AStalledConsumerNeverHoldsUpTheWriterAndHearsWhatIsLeftInOrder) {
+    std::atomic<int> read{0};
+    std::vector<SourceEntry> sources;
+    sources.push_back(
+        {[&](std::string*) { return std::make_unique<CountingSource>(-1, 0, kFastRate, &read); },
+         ""});
+    RecordingConsumer consumer;
+    // At block 5 the consumer stalls until the writer has gone a whole ring
+    // and more past it, which it can only do by dropping what it left behind.
+    const int wanted = 5 + int(Player::kRingBlocks) + 100;
+    std::atomic<bool> writerWentOn{false};
+    consumer.fOnBlock = [&](int64_t index) {
+        if (index != 5) {
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (read.load() < wanted && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+        writerWentOn.store(read.load() >= wanted);
+    };
+    StopSignal stop;
+    Console console;
+    Player player(std::move(sources), std::make_unique<ClockSink>(), consumer, stop, console);
+    player.Start();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (consumer.Blocks().size() < 40 && std::chrono::steady_clock::now() < deadline) {
+        stop.Wait(5ms);
+    }
+    player.Stop();
+
+    EXPECT_TRUE(writerWentOn.load());
+    EXPECT_GT(player.BlocksDropped(), 0);
+    const std::vector<Seen> blocks = consumer.Blocks();
+    ASSERT_GE(blocks.size(), 40u);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_TRUE(blocks[i].uniform) << "block " << blocks[i].blockIndex << " was overwritten";
+        EXPECT_EQ(blocks[i].firstSample, int16_t(blocks[i].blockIndex));
+        if (i > 0) {
+            EXPECT_GT(blocks[i].blockIndex, blocks[i - 1].blockIndex) << "in order, never twice";
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -17,6 +18,7 @@
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "host/Player.h"
 #include "host/PulseSources.h"
 #include "host/audio/PulseInputSource.h"
 #include "host/audio/PulseSink.h"
@@ -198,8 +200,150 @@ TEST_F(PulseTest, AToneGoesOutAndComesBackThroughTheDefaultMonitorWithASaneLaten
     EXPECT_GT(loudest[1], 1000);
     ASSERT_NE(minLatency.load(), INT64_MAX) << "no latency was measured";
     EXPECT_GT(minLatency.load(), 0);
-    // About the requested buffer; far below a second.
-    EXPECT_LT(maxLatency.load(), 500000);
+    // Never more than the buffer asked for.
+    EXPECT_LT(maxLatency.load(), PulseSink::kTargetLatencyUsecs * 5 / 4);
+}
+
+// Silence with one loud block, at `loudBlock`.
+class ClickSource : public AudioSource {
+public:
+    ClickSource(int blocks, int loudBlock) : fBlocks(blocks), fLoud(loudBlock) {}
+    int ReadBlock(Block& block) override {
+        if (fNext == fBlocks) {
+            return 0;
+        }
+        block.fill(fNext++ == fLoud ? int16_t(20000) : int16_t(0));
+        return kBlockFrames;
+    }
+    int SampleRate() const override { return 44100; }
+    std::string Name() const override { return "click"; }
+
+private:
+    int fBlocks, fLoud, fNext = 0;
+};
+
+class ClickTimer : public BlockConsumer {
+public:
+    void SourceStarted(const SourceInfo&) override {}
+    void BlockHeard(const HeardBlock& block) override {
+        if (block.samples[0] != 0) {
+            fAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+    }
+    std::atomic<int64_t> fAt{0};
+};
+
+TEST_F(PulseTest, TheMeterGetsEachBlockWhenTheSinkPlaysItHoweverLongTheServersBuffer) {
+    // The click goes out 1.5 s into the stream, with the server's buffer
+    // already full: the player must hand it on when it is played, not when
+    // it was written, up to two seconds earlier.
+    std::string error;
+    auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
+    ASSERT_TRUE(monitor) << error;
+    std::atomic<int64_t> capturedAt{0};
+    std::atomic<bool> done{false};
+    std::thread listener([&] {
+        Block block;
+        while (!done.load() && monitor->ReadBlock(block) == kBlockFrames) {
+            if (capturedAt.load() == 0 &&
+                std::any_of(block.begin(), block.end(), [](int16_t s) { return s > 10000; })) {
+                capturedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+            }
+        }
+    });
+    std::vector<SourceEntry> sources;
+    sources.push_back({[](std::string*) { return std::make_unique<ClickSource>(4 * 43, 65); }, ""});
+    ClickTimer meter;
+    StopSignal stop;
+    Console console;
+    Player player(std::move(sources), std::make_unique<PulseSink>(pulse->Server()), meter, stop,
+                  console);
+    player.Start();
+    const auto reason = stop.Wait(15s);
+    player.Stop();
+    done.store(true);
+    listener.join();
+    ASSERT_EQ(reason, StopReason::EndOfInput);
+    ASSERT_NE(meter.fAt.load(), 0);
+    ASSERT_NE(capturedAt.load(), 0) << "the click never reached the monitor";
+    // The monitor hands blocks on a fragment after they were played.
+    const auto apart = std::chrono::nanoseconds(capturedAt.load() - meter.fAt.load());
+    EXPECT_LT(std::chrono::abs(apart), 100ms)
+        << "the meter got the click " << std::chrono::duration<double>(apart).count()
+        << " s before the monitor";
+}
+
+// An endless tone at half scale, able to seek.
+class ToneSource : public AudioSource {
+public:
+    int ReadBlock(Block& block) override {
+        block = tone_block(fFrame, 0.5);
+        fFrame += kBlockFrames;
+        return kBlockFrames;
+    }
+    int SampleRate() const override { return 44100; }
+    std::string Name() const override { return "tone"; }
+    bool CanSeek() const override { return true; }
+    bool Seek(int64_t frame) override {
+        fFrame = frame;
+        return true;
+    }
+
+private:
+    int64_t fFrame = 0;
+};
+
+class CountingConsumer : public BlockConsumer {
+public:
+    void SourceStarted(const SourceInfo&) override {}
+    void BlockHeard(const HeardBlock&) override { fHeard.fetch_add(1); }
+    std::atomic<int> fHeard{0};
+};
+
+TEST_F(PulseTest, APauseSilencesTheSinkAtOnceThoughItsBufferHoldsTwoSeconds) {
+    std::string error;
+    auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
+    ASSERT_TRUE(monitor) << error;
+    std::atomic<int64_t> pausedAt{0};
+    std::atomic<int64_t> quietAt{0};
+    std::atomic<bool> done{false};
+    std::thread listener([&] {
+        Block block;
+        while (!done.load() && monitor->ReadBlock(block) == kBlockFrames) {
+            const int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
+            if (pausedAt.load() != 0 && quietAt.load() == 0 && mean_abs(block, 0) < 100) {
+                quietAt.store(now);
+            }
+        }
+    });
+    std::vector<SourceEntry> sources;
+    sources.push_back({[](std::string*) { return std::make_unique<ToneSource>(); }, ""});
+    CountingConsumer meter;
+    StopSignal stop;
+    Console console;
+    Player player(std::move(sources), std::make_unique<PulseSink>(pulse->Server()), meter, stop,
+                  console);
+    player.Start();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (meter.fHeard.load() < 20 && std::chrono::steady_clock::now() < deadline) {
+        stop.Wait(5ms);
+    }
+    ASSERT_GE(meter.fHeard.load(), 20);
+    pausedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    player.TogglePause();
+    while (quietAt.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        stop.Wait(5ms);
+    }
+    const int heardWhenQuiet = meter.fHeard.load();
+    player.Stop();
+    done.store(true);
+    listener.join();
+    ASSERT_NE(quietAt.load(), 0) << "the tone went on";
+    const auto silentAfter = std::chrono::nanoseconds(quietAt.load() - pausedAt.load());
+    EXPECT_LT(silentAfter, 500ms) << "the sink played on for "
+                                  << std::chrono::duration<double>(silentAfter).count() << " s";
+    EXPECT_TRUE(player.Now().paused);
+    EXPECT_EQ(meter.fHeard.load(), heardWhenQuiet) << "the meter got blocks while paused";
 }
 
 TEST_F(PulseTest, ASourceThatDoesNotExistIsAClearError) {
