@@ -357,14 +357,17 @@ int run(const Options& options, bool displayChosen) {
     show_any_progress();
     console.EndProgress();
 
-    if (!options.snapshotPath.empty()) {
-        write_meter_snapshot(options.snapshotPath.c_str());
-    }
+    // The snapshot asked for and not written is a failure, said on stderr.
+    const bool snapshotFailed =
+        !options.snapshotPath.empty() && !write_meter_snapshot(options.snapshotPath.c_str());
     CleanUpReportingFailedSaves(plugin, console);
     looper.reset();
     plugin->host_handler = nullptr;
     addOn.reset();
 
+    if (snapshotFailed) {
+        return kExitFailure;
+    }
     if (options.mode == InputMode::Files && player.SourcesFailed() == int(player.SourceCount())) {
         return kExitFailure;
     }

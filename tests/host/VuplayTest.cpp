@@ -3,12 +3,17 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sndfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -147,8 +152,11 @@ TEST_F(VuplayTest, FilesPlayToTheirEndThenItStopsByItself) {
         sf_writef_short(file, samples.data(), frames);
         sf_close(file);
     }
-    ASSERT_EQ(
-        Run({"--no-audio", dir.File("one.wav"), dir.File("missing.wav"), dir.File("two.wav")}), 0)
+    // A FIFO is no audio file: without a writer it would block the reader.
+    ASSERT_EQ(mkfifo(dir.File("pipe.wav").c_str(), 0600), 0);
+    ASSERT_EQ(Run({"--no-audio", dir.File("one.wav"), dir.File("missing.wav"), dir.File("pipe.wav"),
+                   dir.File("two.wav")}),
+              0)
         << Stderr();
     ExpectCleanLifecycle();
     const std::vector<std::string> log = Log();
@@ -161,6 +169,9 @@ TEST_F(VuplayTest, FilesPlayToTheirEndThenItStopsByItself) {
               1)
         << "mono doubled";
     EXPECT_NE(Stderr().find("missing.wav: cannot read as audio"), std::string::npos) << Stderr();
+    EXPECT_NE(Stderr().find("pipe.wav: cannot read as audio: a FIFO, not a regular file"),
+              std::string::npos)
+        << Stderr();
 }
 
 TEST_F(VuplayTest, PrefsOpensThePreferencesAfterInit) {
@@ -202,12 +213,58 @@ TEST_F(VuplayTest, SnapshotWritesTheMeterWindowsLastFrameAsPng) {
     SDL_FreeSurface(image);
 }
 
-TEST_F(VuplayTest, SnapshotWithoutAMeterWindowSaysSoAndStillCleansUp) {
-    const std::string png = dir.File("none.png");
-    ASSERT_EQ(Run({"--no-audio", "--seconds", "0.1", "--snapshot", png}), 0) << Stderr();
+TEST_F(VuplayTest, ASnapshotThatCannotBeWrittenIsAFailureAfterACleanStop) {
+    struct Case {
+        const char* what;
+        std::string path;
+        std::vector<std::string> env;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no meter window",
+         dir.File("none.png"),
+         {},
+         "no snapshot: the add-on shows no meter window"},
+        {"no such directory",
+         dir.File("no/such/dir/x.png"),
+         {"FAKE_WINDOW=1"},
+         "cannot write the snapshot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(dir.File("settings/fake.log").c_str());
+        EXPECT_EQ(Run({"--no-audio", "--seconds", "0.1", "--snapshot", c.path}, c.env), 1)
+            << Stderr();
+        ExpectCleanLifecycle();
+        EXPECT_NE(Stderr().find(c.message), std::string::npos) << Stderr();
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
+}
+
+TEST_F(VuplayTest, ItStopsOnSigtermWhileTheSoundServerNeverAnswers) {
+    // A socket that takes the connection and then says nothing.
+    const std::string socketPath = dir.File("silent-server");
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    RunningProgram program(Args({"--demo"}), {"PULSE_SERVER=unix:" + socketPath},
+                           dir.File("stderr"));
+    ASSERT_TRUE(program.Started());
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 10000), 1) << "vuplay never called the sound server";
+    const int connection = accept(listener, nullptr, nullptr);
+    ASSERT_GE(connection, 0);
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(10s), 0) << Stderr();
     ExpectCleanLifecycle();
-    EXPECT_NE(Stderr().find("no snapshot"), std::string::npos) << Stderr();
-    EXPECT_FALSE(std::filesystem::exists(png));
+    close(connection);
+    close(listener);
 }
 
 TEST_F(VuplayTest, ASettingsSaveThatFailsIsReportedOnceAndTheOldFileStaysWhole) {
