@@ -11,8 +11,11 @@
 // lock, can join it without a deadlock.
 #include "app/Looper.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,7 +78,12 @@ thread_id BLooper::Run() {
     fPrivate->started = true;
     auto core = fPrivate->core;
     platform_clock::AddWatcher(core.get());
-    fPrivate->thread = std::thread([this, core] {
+    // The thread carries the looper's name (a window's title), as far as
+    // the kernel keeps it, for debuggers and per-thread figures.
+    const std::string threadName = std::string(Name()).substr(0, 15);
+    fPrivate->thread = std::thread([this, core, threadName] {
+        if (!threadName.empty())
+            pthread_setname_np(pthread_self(), threadName.c_str());
         core->StartedOn(find_thread(nullptr));
         RunLoop(core);
     });

@@ -445,15 +445,26 @@ void BWindow::TimerExpired() {
 }
 
 void BWindow::PulseTree(BView* view) {
-    // A copy of the children: a pulse may add or remove views.
     if (view->fFlags & B_PULSE_NEEDED) {
         view->Pulse();
     }
-    std::vector<BView*> children = view->fChildren;
-    for (BView* child : children) {
-        if (std::find(view->fChildren.begin(), view->fChildren.end(), child) !=
+    // A copy of the children, since a pulse may add or remove views; on the
+    // stack for the usual handful, so that a pulse allocates nothing.
+    constexpr size_t kOnStack = 16;
+    BView* onStack[kOnStack];
+    std::vector<BView*> onHeap;
+    const size_t count = view->fChildren.size();
+    BView** children = onStack;
+    if (count > kOnStack) {
+        onHeap = view->fChildren;
+        children = onHeap.data();
+    } else {
+        std::copy(view->fChildren.begin(), view->fChildren.end(), onStack);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (std::find(view->fChildren.begin(), view->fChildren.end(), children[i]) !=
             view->fChildren.end()) {
-            PulseTree(child);
+            PulseTree(children[i]);
         }
     }
 }
