@@ -66,7 +66,10 @@ void Player::Stop() {
     fFeederWake.Signal();
     fWriterWake.Signal();
     {
-        std::lock_guard lock(fSinkLock);
+        std::lock_guard lock(fCurrentLock);
+        if (fReading) {
+            fReading->Interrupt();
+        }
         fSink->Interrupt();
     }
     if (fWriter.joinable()) {
@@ -125,7 +128,7 @@ void Player::Next() {
 void Player::Request() {
     fRequests.fetch_add(1, std::memory_order_seq_cst);
     fWriterWake.Signal();
-    std::lock_guard lock(fSinkLock);
+    std::lock_guard lock(fCurrentLock);
     fSink->Wake();
 }
 
@@ -227,7 +230,9 @@ void Player::WriterLoop() {
             fFailed.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
+        SetReading(source.get());
         const bool sinkOpen = PlaySource(i, *source, &next);
+        SetReading(nullptr);
         if (!source->Problem().empty()) {
             fConsole.Message(source->Problem());
         }
@@ -248,6 +253,15 @@ void Player::WriterLoop() {
     end.generation = fGeneration.load(std::memory_order_relaxed);
     Publish(next + 1);
     fSink->Drain();
+}
+
+void Player::SetReading(AudioSource* source) {
+    std::lock_guard lock(fCurrentLock);
+    fReading = source;
+    // Keep a stop that came before the source was current.
+    if (source && Stopping()) {
+        source->Interrupt();
+    }
 }
 
 // Plays one source to its end (or Next, or the stop); false when no sink
@@ -442,7 +456,7 @@ void Player::Publish(int64_t end) {
 void Player::FallBackToClock(const std::string& reason) {
     fConsole.Message(reason + "; playing silently, paced by the clock");
     auto clock = std::make_unique<ClockSink>();
-    std::lock_guard lock(fSinkLock);
+    std::lock_guard lock(fCurrentLock);
     // Keep an interrupt that came while the old sink was current.
     if (Stopping()) {
         clock->Interrupt();

@@ -148,6 +148,7 @@ private:
     // ---- writer thread ----
     void WriterLoop();
     bool PlaySource(size_t index, AudioSource& source, int64_t* next);
+    void SetReading(AudioSource* source);
     Written Deliver(int64_t first, int64_t end, std::chrono::nanoseconds blockDuration);
     bool MakeRoom(int64_t first, int64_t end);
     // Before each write of `source`: carries out the requests, waiting while
@@ -184,11 +185,13 @@ private:
     StopSignal& fStop;
     Console& fConsole;
 
-    // Guards the identity of fSink: the writer replaces it, Stop() interrupts it.
-    std::mutex fSinkLock;
+    // Guards which sink and source are current: the writer changes them,
+    // Stop() interrupts them.
+    std::mutex fCurrentLock;
     std::unique_ptr<AudioSink> fSink;
-    bool fSinkIsClock = false;  // writer thread only
-    int fSinkRate = 0;          // writer thread only
+    AudioSource* fReading = nullptr;  // the source being read, if any
+    bool fSinkIsClock = false;        // writer thread only
+    int fSinkRate = 0;                // writer thread only
 
     std::vector<Slot> fRing;
     // The slots' samples, one after another, so that a run of blocks goes to

@@ -32,6 +32,10 @@ public:
     // After the end: why the input ended early (a truncated or damaged file),
     // or empty when it ended as it should.
     virtual std::string Problem() const { return {}; }
+    // Any thread: ends a wait in ReadBlock() (a live source waiting for its
+    // next block), which then returns 0; later reads return 0 at once. A
+    // source that never waits long needs nothing here.
+    virtual void Interrupt() {}
 
     // Whether Seek() can work: a file on disk, the demo; not a pipe.
     virtual bool CanSeek() const { return false; }

@@ -1,28 +1,68 @@
 #include "host/audio/PulseInputSource.h"
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
-
+#include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "host/audio/PulseLoop.h"
 
 namespace vuplay {
 
-struct PulseInputSource::Stream {
-    pa_simple* handle = nullptr;
-    ~Stream() {
-        if (handle) {
-            pa_simple_free(handle);
-        }
-    }
-};
+namespace {
+
+void wake_on_stream(pa_stream*, void* loop) {
+    static_cast<PulseLoop*>(loop)->Wake();
+}
+
+void wake_on_data(pa_stream*, size_t, void* loop) {
+    static_cast<PulseLoop*>(loop)->Wake();
+}
+
+}  // namespace
 
 std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& source,
                                                          const char* server, std::string* error) {
-    const std::string device = source.empty() ? kDefaultMonitor : source;
-    pa_sample_spec sample_format{};
-    sample_format.format = PA_SAMPLE_S16LE;
-    sample_format.rate = kRate;
-    sample_format.channels = kBlockChannels;
+    std::unique_ptr<PulseInputSource> input(
+        new PulseInputSource(source.empty() ? kDefaultMonitor : source));
+    std::string ignored;
+    if (!input->Connect(server, error ? error : &ignored)) {
+        return nullptr;
+    }
+    return input;
+}
+
+PulseInputSource::PulseInputSource(std::string source)
+    : fSource(std::move(source)), fLoop(std::make_unique<PulseLoop>()) {
+    fLeftover.reserve(4 * sizeof(Block));
+}
+
+PulseInputSource::~PulseInputSource() {
+    PulseLoop::Lock lock(*fLoop);
+    CloseStream();
+}
+
+// With the loop locked.
+void PulseInputSource::CloseStream() {
+    if (fStream) {
+        pa_stream_set_state_callback(fStream, nullptr, nullptr);
+        pa_stream_set_read_callback(fStream, nullptr, nullptr);
+        pa_stream_disconnect(fStream);
+        pa_stream_unref(fStream);
+        fStream = nullptr;
+    }
+}
+
+bool PulseInputSource::Connect(const char* server, std::string* error) {
+    PulseLoop::Lock lock(*fLoop);
+    std::string reason;
+    if (!fLoop->Connect(server, "vuplay", &reason)) {
+        *error = "cannot listen to " + fSource + ": " + reason;
+        return false;
+    }
+    pa_sample_spec format{};
+    format.format = PA_SAMPLE_S16LE;
+    format.rate = kRate;
+    format.channels = kBlockChannels;
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(-1);
@@ -30,34 +70,75 @@ std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& sour
     attr.minreq = uint32_t(-1);
     // One block a fragment: the meter sees each block as soon as it is there.
     attr.fragsize = uint32_t(sizeof(Block));
-    int code = 0;
-    pa_simple* handle = pa_simple_new(server, "vuplay", PA_STREAM_RECORD, device.c_str(),
-                                      "meter input", &sample_format, nullptr, &attr, &code);
-    if (!handle) {
-        if (error) {
-            *error = "cannot listen to " + device + ": " + pa_strerror(code);
-        }
-        return nullptr;
+    fStream = pa_stream_new(fLoop->Context(), "meter input", &format, nullptr);
+    if (!fStream) {
+        *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
+        return false;
     }
-    auto stream = std::make_unique<Stream>();
-    stream->handle = handle;
-    return std::unique_ptr<PulseInputSource>(new PulseInputSource(device, std::move(stream)));
+    pa_stream_set_state_callback(fStream, wake_on_stream, fLoop.get());
+    pa_stream_set_read_callback(fStream, wake_on_data, fLoop.get());
+    if (pa_stream_connect_record(fStream, fSource.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
+        CloseStream();
+        return false;
+    }
+    while (true) {
+        const pa_stream_state_t state = pa_stream_get_state(fStream);
+        if (state == PA_STREAM_READY) {
+            return true;
+        }
+        if (!PA_STREAM_IS_GOOD(state) || !fLoop->Wait()) {
+            *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
+            CloseStream();
+            return false;
+        }
+    }
 }
 
-PulseInputSource::PulseInputSource(std::string source, std::unique_ptr<Stream> stream)
-    : fSource(std::move(source)), fStream(std::move(stream)) {}
-
-PulseInputSource::~PulseInputSource() = default;
+void PulseInputSource::Interrupt() {
+    fLoop->Interrupt();
+}
 
 int PulseInputSource::ReadBlock(Block& block) {
+    PulseLoop::Lock lock(*fLoop);
     if (!fStream) {
         return 0;
     }
-    int code = 0;
-    if (pa_simple_read(fStream->handle, block.data(), sizeof(block), &code) < 0) {
-        fProblem = "lost the input " + fSource + ": " + pa_strerror(code);
-        fStream.reset();
-        return 0;
+    auto* out = reinterpret_cast<uint8_t*>(block.data());
+    size_t filled = std::min(fLeftover.size(), sizeof(Block));
+    std::memcpy(out, fLeftover.data(), filled);
+    fLeftover.erase(fLeftover.begin(), fLeftover.begin() + std::ptrdiff_t(filled));
+    while (filled < sizeof(Block)) {
+        if (pa_stream_get_state(fStream) != PA_STREAM_READY) {
+            fProblem = "lost the input " + fSource + ": " + fLoop->LastError();
+            CloseStream();
+            return 0;
+        }
+        const void* data = nullptr;
+        size_t length = 0;
+        if (pa_stream_peek(fStream, &data, &length) < 0) {
+            fProblem = "lost the input " + fSource + ": " + fLoop->LastError();
+            CloseStream();
+            return 0;
+        }
+        if (length == 0) {
+            if (!fLoop->Wait()) {
+                return 0;  // stopped: not a problem of the input
+            }
+            continue;
+        }
+        // A hole in the stream (no data there) reads as silence.
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        const size_t taken = std::min(length, sizeof(Block) - filled);
+        if (bytes) {
+            std::memcpy(out + filled, bytes, taken);
+            fLeftover.insert(fLeftover.end(), bytes + taken, bytes + length);
+        } else {
+            std::memset(out + filled, 0, taken);
+            fLeftover.insert(fLeftover.end(), length - taken, uint8_t(0));
+        }
+        filled += taken;
+        pa_stream_drop(fStream);
     }
     return kBlockFrames;
 }

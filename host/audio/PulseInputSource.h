@@ -1,16 +1,21 @@
-// Live input through the PulseAudio simple API: by default the default
-// sink's monitor ("@DEFAULT_MONITOR@", understood by PulseAudio and
-// PipeWire alike), which carries whatever the desktop is playing; or any
-// source by name. ReadBlock() waits for the next block: the source paces
-// itself by the sound card's clock.
+// Live input through PulseAudio's asynchronous API: by default the default
+// sink's monitor ("@DEFAULT_MONITOR@", understood by PulseAudio and PipeWire
+// alike), which carries whatever the desktop is playing; or any source by
+// name. ReadBlock() waits for the next block, so the source paces itself by
+// the sound card's clock; Interrupt() ends that wait (see PulseLoop).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/audio/AudioSource.h"
 
+struct pa_stream;
+
 namespace vuplay {
+
+class PulseLoop;
 
 class PulseInputSource : public AudioSource {
 public:
@@ -28,13 +33,18 @@ public:
     std::string Name() const override { return fSource; }
     std::string Problem() const override { return fProblem; }
     bool Live() const override { return true; }
+    void Interrupt() override;
 
 private:
-    struct Stream;
-    PulseInputSource(std::string source, std::unique_ptr<Stream> stream);
+    explicit PulseInputSource(std::string source);
+    bool Connect(const char* server, std::string* error);
+    void CloseStream();
 
     std::string fSource;
-    std::unique_ptr<Stream> fStream;
+    std::unique_ptr<PulseLoop> fLoop;
+    pa_stream* fStream = nullptr;  // used with the loop locked
+    // Bytes of the last fragment beyond the block that took its start.
+    std::vector<uint8_t> fLeftover;
     std::string fProblem;
 };
 

@@ -1,9 +1,8 @@
 // Playback through PulseAudio's asynchronous API (PipeWire's pulse server
-// too), on a threaded main loop of the sink's own. A write waits on the loop
-// while the server's buffer is full, which paces the writer thread by the
-// sound card's own clock; the stream's interpolated latency then says how long
-// until the last frame written is heard. Every wait also ends on Interrupt(),
-// so that a stop never hangs on a sound server that stopped answering.
+// too). A write waits while the server's buffer is full, which paces the
+// writer thread by the sound card's own clock; the stream's interpolated
+// latency then says how long until the last frame written is heard. Every
+// wait ends on Interrupt() (see PulseLoop).
 #pragma once
 
 #include <memory>
@@ -11,7 +10,11 @@
 
 #include "host/audio/AudioSink.h"
 
+struct pa_stream;
+
 namespace vuplay {
+
+class PulseLoop;
 
 class PulseSink : public AudioSink {
 public:
@@ -37,15 +40,14 @@ public:
     static constexpr int kRequestBlocks = 8;
 
 private:
-    struct Connection;
-    bool Connect(std::string* error);
-    bool Wait();  // with the loop locked; false once interrupted
     void CloseStream();
 
     std::string fServer;
     bool fHasServer;
     std::string fClientName;
-    std::unique_ptr<Connection> fPulse;
+    std::unique_ptr<PulseLoop> fLoop;
+    pa_stream* fStream = nullptr;  // used with the loop locked
+    bool fWoken = false;           // guarded by the loop's lock: Wake() came
     int fRate = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -98,6 +99,8 @@ public:
     }
 
     const char* Server() const { return fServer.c_str(); }
+    // SIGSTOP and SIGCONT: a server that stops answering, and answers again.
+    void Signal(int sig) { fProgram->Signal(sig); }
     std::string Log() const {
         std::ifstream in(fDir.File("pulseaudio.log"));
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -344,6 +347,49 @@ TEST_F(PulseTest, APauseSilencesTheSinkAtOnceThoughItsBufferHoldsTwoSeconds) {
                                   << std::chrono::duration<double>(silentAfter).count() << " s";
     EXPECT_TRUE(player.Now().paused);
     EXPECT_EQ(meter.fHeard.load(), heardWhenQuiet) << "the meter got blocks while paused";
+}
+
+TEST_F(PulseTest, WaitsOnAServerThatStoppedAnsweringEndOnInterrupt) {
+    std::string error;
+    PulseSink sink(pulse->Server());
+    ASSERT_TRUE(sink.Open(44100, &error)) << error;
+    auto input = PulseInputSource::Open("", pulse->Server(), &error);
+    ASSERT_TRUE(input) << error;
+
+    pulse->Signal(SIGSTOP);
+    struct Resume {
+        PrivatePulse* server;
+        ~Resume() { server->Signal(SIGCONT); }
+    } resume{pulse};
+    // More than the server's buffer holds, and reads until the input runs dry.
+    std::atomic<bool> writeEnded{false};
+    std::atomic<bool> readEnded{false};
+    std::thread writer([&] {
+        const Block block = tone_block(0, 0.1);
+        std::string writeError;
+        for (int i = 0; i < 4 * 86 && sink.Write(block, &writeError); ++i) {
+        }
+        writeEnded.store(true);
+    });
+    std::thread reader([&] {
+        Block block;
+        for (int i = 0; i < 4 * 86 && input->ReadBlock(block) == kBlockFrames; ++i) {
+        }
+        readEnded.store(true);
+    });
+    sink.Interrupt();
+    input->Interrupt();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!(writeEnded.load() && readEnded.load()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);  // polling the two flags
+    }
+    EXPECT_TRUE(writeEnded.load()) << "the write still waits for the stopped server";
+    EXPECT_TRUE(readEnded.load()) << "the read still waits for the stopped server";
+    pulse->Signal(SIGCONT);
+    writer.join();
+    reader.join();
+    EXPECT_EQ(input->Problem(), "") << "a stop is not a problem of the input";
 }
 
 TEST_F(PulseTest, ASourceThatDoesNotExistIsAClearError) {
