@@ -378,6 +378,7 @@ public:
     int SampleRate() const override { return fInput->SampleRate(); }
     std::string Name() const override { return "JACK " + fInput->Status().clientName; }
     bool Live() const override { return true; }
+    void Interrupt() override { fInput->Interrupt(); }
 
 private:
     std::shared_ptr<JackInput> fInput;
