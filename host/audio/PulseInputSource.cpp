@@ -38,18 +38,7 @@ PulseInputSource::PulseInputSource(std::string source)
 
 PulseInputSource::~PulseInputSource() {
     PulseLoop::Lock lock(*fLoop);
-    CloseStream();
-}
-
-// With the loop locked.
-void PulseInputSource::CloseStream() {
-    if (fStream) {
-        pa_stream_set_state_callback(fStream, nullptr, nullptr);
-        pa_stream_set_read_callback(fStream, nullptr, nullptr);
-        pa_stream_disconnect(fStream);
-        pa_stream_unref(fStream);
-        fStream = nullptr;
-    }
+    PulseLoop::CloseStream(fStream);
 }
 
 bool PulseInputSource::Connect(const char* server, std::string* error) {
@@ -79,7 +68,7 @@ bool PulseInputSource::Connect(const char* server, std::string* error) {
     pa_stream_set_read_callback(fStream, wake_on_data, fLoop.get());
     if (pa_stream_connect_record(fStream, fSource.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
-        CloseStream();
+        PulseLoop::CloseStream(fStream);
         return false;
     }
     while (true) {
@@ -89,7 +78,7 @@ bool PulseInputSource::Connect(const char* server, std::string* error) {
         }
         if (!PA_STREAM_IS_GOOD(state) || !fLoop->Wait()) {
             *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
-            CloseStream();
+            PulseLoop::CloseStream(fStream);
             return false;
         }
     }
@@ -111,14 +100,14 @@ int PulseInputSource::ReadBlock(Block& block) {
     while (filled < sizeof(Block)) {
         if (pa_stream_get_state(fStream) != PA_STREAM_READY) {
             fProblem = "lost the input " + fSource + ": " + fLoop->LastError();
-            CloseStream();
+            PulseLoop::CloseStream(fStream);
             return 0;
         }
         const void* data = nullptr;
         size_t length = 0;
         if (pa_stream_peek(fStream, &data, &length) < 0) {
             fProblem = "lost the input " + fSource + ": " + fLoop->LastError();
-            CloseStream();
+            PulseLoop::CloseStream(fStream);
             return 0;
         }
         if (length == 0) {

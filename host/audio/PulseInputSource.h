@@ -38,7 +38,6 @@ public:
 private:
     explicit PulseInputSource(std::string source);
     bool Connect(const char* server, std::string* error);
-    void CloseStream();
 
     std::string fSource;
     std::unique_ptr<PulseLoop> fLoop;

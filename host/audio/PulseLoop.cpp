@@ -62,6 +62,19 @@ void PulseLoop::Interrupt() {
     pa_threaded_mainloop_signal(fLoop, 0);
 }
 
+void PulseLoop::CloseStream(pa_stream*& stream) {
+    if (!stream) {
+        return;
+    }
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_latency_update_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+}
+
 std::string PulseLoop::LastError() const {
     return pa_strerror(fContext ? pa_context_errno(fContext) : PA_ERR_CONNECTIONREFUSED);
 }

@@ -43,6 +43,10 @@ public:
     // Any thread but the loop's: ends the current and every later wait.
     void Interrupt();
 
+    // With the lock held: silences and disconnects `stream`, then lets it go
+    // and sets it to null. Nothing when it is null.
+    static void CloseStream(pa_stream*& stream);
+
     // The library's message for the context's last error.
     std::string LastError() const;
     // A pa_*_cb_t that wakes the loop's owner, for any callback whose

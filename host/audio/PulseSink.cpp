@@ -31,19 +31,7 @@ PulseSink::PulseSink(const char* server, std::string clientName)
 
 PulseSink::~PulseSink() {
     PulseLoop::Lock lock(*fLoop);
-    CloseStream();
-}
-
-// With the loop locked.
-void PulseSink::CloseStream() {
-    if (fStream) {
-        pa_stream_set_state_callback(fStream, nullptr, nullptr);
-        pa_stream_set_write_callback(fStream, nullptr, nullptr);
-        pa_stream_set_latency_update_callback(fStream, nullptr, nullptr);
-        pa_stream_disconnect(fStream);
-        pa_stream_unref(fStream);
-        fStream = nullptr;
-    }
+    PulseLoop::CloseStream(fStream);
 }
 
 void PulseSink::Wake() {
@@ -66,7 +54,7 @@ bool PulseSink::Open(int rate, std::string* error) {
         Drain();
     }
     PulseLoop::Lock lock(*fLoop);
-    CloseStream();
+    PulseLoop::CloseStream(fStream);
     std::string reason;
     if (!fLoop->Connect(fHasServer ? fServer.c_str() : nullptr, fClientName, &reason)) {
         *error = "cannot play through the sound server: " + reason;
@@ -94,7 +82,7 @@ bool PulseSink::Open(int rate, std::string* error) {
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
     if (pa_stream_connect_playback(fStream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
         *error = "cannot play through the sound server: " + fLoop->LastError();
-        CloseStream();
+        PulseLoop::CloseStream(fStream);
         return false;
     }
     while (true) {
@@ -104,7 +92,7 @@ bool PulseSink::Open(int rate, std::string* error) {
         }
         if (!PA_STREAM_IS_GOOD(state) || !fLoop->Wait()) {
             *error = "cannot play through the sound server: " + fLoop->LastError();
-            CloseStream();
+            PulseLoop::CloseStream(fStream);
             return false;
         }
     }

@@ -40,8 +40,6 @@ public:
     static constexpr int kRequestBlocks = 8;
 
 private:
-    void CloseStream();
-
     std::string fServer;
     bool fHasServer;
     std::string fClientName;
