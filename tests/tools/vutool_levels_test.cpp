@@ -3,6 +3,7 @@
 // options and files it cannot use.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -137,6 +138,7 @@ TEST_F(VutoolLevels, TruncatedFilePrintsWhatWasReadThenFails) {
 TEST_F(VutoolLevels, BadOptionsAndUnreadableFilesPrintNoLevels) {
     write_square(dir / "square.wav", kWav16, 2, kBlock, 16384);
     dir.Write("noise.wav", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o'});
+    ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);  // no writer: reading it would wait
     struct Case {
         const char* args;
         int status;
@@ -155,6 +157,7 @@ TEST_F(VutoolLevels, BadOptionsAndUnreadableFilesPrintNoLevels) {
         {"--loud square.wav", 2, "unknown option --loud"},
         {"missing.wav", 1, "missing.wav: cannot read as audio"},
         {"noise.wav", 1, "noise.wav: cannot read as audio"},
+        {"pipe.wav", 1, "pipe.wav: cannot read as audio: a FIFO, not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
