@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+
+#include "engine/BlockSums.h"
 
 namespace {
 
@@ -24,13 +25,9 @@ MeterLevels LevelDetector::NewData(const int16_t* samples, uint32_t count, int32
     if (ring_pos >= n)
         ring_pos = 0;
 
-    // Single-precision running sums, rounded after every addition (the order
-    // of additions is part of the result).
-    float sum[2] = {0.0f, 0.0f};
-    for (uint32_t frame = 0; frame < count; ++frame) {
-        for (int channel = 0; channel < 2; ++channel)
-            sum[channel] += static_cast<float>(std::abs(int32_t{samples[2 * frame + channel]}));
-    }
+    // The plain loop's single-precision sums, bit for bit.
+    float sum[2];
+    sum_block(samples, count, sum);
 
     // Full scale times half the frame count, rounded down: 16776704 for 1024.
     const double divisor = FULL_SCALE * std::floor(count * HALF);
