@@ -1,10 +1,12 @@
 // DrawBitmap: copying, keying and alpha-mixing a bitmap into a span. The
-// meter blits whole 300x100 images in B_OP_OVER and B_OP_ALPHA every frame,
-// so each mode is one tight loop over uint32 rows; nothing is allocated.
+// meter blits whole 300x100 images in B_OP_OVER and B_OP_ALPHA every frame:
+// unscaled rows go through the vector row kernels (PixelRows.h), scaled ones
+// through one loop a mode; nothing is allocated.
 #include <cstring>
 
 #include "interface/Painter.h"
 #include "interface/PainterPixels.h"
+#include "interface/PixelRows.h"
 
 using namespace painter_detail;
 
@@ -46,20 +48,6 @@ struct Mapping {
     }
 };
 
-// The unscaled keyed copy on its own, so that GCC sees two plain arrays.
-void OverRow(uint32* __restrict d, const uint32* __restrict s, int32 n) {
-    for (int32 i = 0; i < n; i++) {
-        uint32 keep = 0u - uint32(s[i] == B_TRANSPARENT_MAGIC_RGBA32);
-        d[i] = (d[i] & keep) | (s[i] & ~keep);
-    }
-}
-
-// Unscaled alpha mixing without branches: Blend is exact at a = 0 and 255.
-void AlphaRow(uint32* __restrict d, const uint32* __restrict s, int32 n) {
-    for (int32 i = 0; i < n; i++)
-        d[i] = Blend(d[i], s[i], s[i] >> 24);
-}
-
 template <Kernel K>
 void Blit(const PixelSpan& span, const PixelSpan& source, const Mapping& m) {
     for (int32 r = 0; r < m.rows; r++) {
@@ -69,9 +57,9 @@ void Blit(const PixelSpan& span, const PixelSpan& source, const Mapping& m) {
             if constexpr (K == Kernel::kCopy)
                 std::memcpy(d, s, size_t(m.n) * 4);
             else if constexpr (K == Kernel::kOver)
-                OverRow(d, s, m.n);
+                painter::OverRow(d, s, m.n);
             else
-                AlphaRow(d, s, m.n);
+                painter::AlphaRow(d, s, m.n);
         } else {
             const uint32* s = source.Row(m.SourceY(m.dy0 + r));
             BlitRow<K>(d, m.n, [s, &m](int32 i) { return s[m.SourceX(m.dx0 + i)]; });
