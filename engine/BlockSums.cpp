@@ -32,6 +32,10 @@
 //    added sample by sample in float, from the exact float value reached so
 //    far, as the plain loop does.
 //
+// Once a channel is past 2^24, the runs after are taken together where the
+// bound holds for all of them: one integer sum, and the masks of each run,
+// whose rounding depends on the run before only through bit 1 of the sum.
+//
 // A 1024-frame block of music stays below 2^24 (a mean |x| under 16384) and
 // costs one pass of integer vector sums. A full-scale block passes 2^24 half
 // way and adds its second half through the masks.
@@ -89,6 +93,44 @@ inline void add_rounding(uint64_t odd, uint64_t half, uint64_t chosen, uint64_t 
     }
 }
 
+// The rounding of many runs in a row, for channels whose running sums stay in
+// [2^24, 2^25) through all of them: the total per channel, and bit 1 of each
+// channel's sum between runs (bit 0 left, bit 1 right), which each run's
+// rounding depends on.
+struct Rounding {
+    int32_t total[2];
+    uint32_t state;
+};
+
+// One run of such a stretch. The scan runs as if bit 1 of the sums were 0
+// before the run, so that it depends on no run before; a 1 there turns only
+// the first odd sample of the channel the other way. After its last odd
+// sample a channel's sum is a multiple of 4, and bit 1 then follows bit 1 of
+// the even samples after it; a run without odd samples flips bit 1 once for
+// each sample with bit 1 set.
+inline void chain_rounding(uint64_t odd, uint64_t half, Rounding& rounding) {
+    uint64_t parity = half;
+    uint64_t carries = ~(odd << 2);
+    for (int shift = 2; shift <= 32; shift *= 2) {
+        parity ^= (parity << shift) & carries;
+        carries &= carries << shift;
+    }
+    const uint64_t up = parity & odd;
+    for (int channel = 0; channel < 2; ++channel) {
+        const uint64_t lane = channel_bits(channel), odd_here = odd & lane;
+        const uint32_t state = (rounding.state >> channel) & 1;
+        int32_t total = 2 * std::popcount(up & lane) - std::popcount(odd_here);
+        const uint64_t first_odd = odd_here & (0 - odd_here);
+        if (state != 0 && odd_here != 0)
+            total += (up & first_odd) != 0 ? -2 : 2;
+        const int last = 62 + channel;  // the channel's last sample in the run
+        const uint32_t after =
+            (uint32_t((parity & ~odd) >> last) & 1) ^ (odd_here == 0 ? state : 0);
+        rounding.total[channel] += total;
+        rounding.state = (rounding.state & ~(1u << channel)) | after << channel;
+    }
+}
+
 inline uint32_t abs_sample(int16_t sample) {
     return static_cast<uint32_t>(std::abs(int32_t{sample}));
 }
@@ -132,25 +174,40 @@ void abs_sums_sse2(const int16_t* s, uint32_t frames, uint32_t sums[2]) {
     sums[1] = right;
 }
 
+// Bits 0 and 1 of 16 samples (a, then b) into `odd` and `half` from bit
+// `at` on: each sample's two bits into a byte, then into the byte's top bit.
+inline void low_bits128(__m128i a, __m128i b, int at, uint64_t& odd, uint64_t& half) {
+    const __m128i two_bits = _mm_set1_epi16(3);
+    const __m128i bytes = _mm_packs_epi16(_mm_and_si128(a, two_bits), _mm_and_si128(b, two_bits));
+    odd |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7)))} << at;
+    half |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 6)))} << at;
+}
+
 RunSums run_sums_sse2(const int16_t* s, uint64_t chosen, uint64_t state) {
-    const __m128i low = _mm_set1_epi32(0xFFFF), two_bits = _mm_set1_epi16(3);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
     __m128i left = _mm_setzero_si128(), right = left;
     uint64_t odd = 0, half = 0;
     for (int k = 0; k < 4; ++k) {  // 16 samples a step
         const __m128i a = abs128(load128(s + 16 * k)), b = abs128(load128(s + 16 * k + 8));
         left = _mm_add_epi32(left, _mm_add_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low)));
         right = _mm_add_epi32(right, _mm_add_epi32(_mm_srli_epi32(a, 16), _mm_srli_epi32(b, 16)));
-        // Bits 0 and 1 of each sample into a byte, then into the byte's top bit.
-        const __m128i bytes =
-            _mm_packs_epi16(_mm_and_si128(a, two_bits), _mm_and_si128(b, two_bits));
-        odd |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 7)))}
-               << (16 * k);
-        half |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(bytes, 6)))}
-                << (16 * k);
+        low_bits128(a, b, 16 * k, odd, half);
     }
     RunSums sums{{total128(left), total128(right)}, {0, 0}};
     add_rounding(odd, half, chosen, state, sums);
     return sums;
+}
+
+void rounding_of_runs_sse2(const int16_t* s, uint32_t runs, Rounding& total) {
+    Rounding rounding = total;  // in registers through the loop
+    for (uint32_t run = 0; run < runs; ++run, s += 2 * RUN) {
+        uint64_t odd = 0, half = 0;
+        for (int k = 0; k < 4; ++k)
+            low_bits128(abs128(load128(s + 16 * k)), abs128(load128(s + 16 * k + 8)), 16 * k, odd,
+                        half);
+        chain_rounding(odd, half, rounding);
+    }
+    total = rounding;
 }
 
 // ---- AVX2, where the CPU has it ----
@@ -225,15 +282,27 @@ template <int Bit>
     return sums;
 }
 
+[[gnu::target("avx2")]] void rounding_of_runs_avx2(const int16_t* s, uint32_t runs,
+                                                   Rounding& total) {
+    Rounding rounding = total;
+    for (uint32_t run = 0; run < runs; ++run, s += 2 * RUN) {
+        const __m256i first = low_bits256(abs256(s), abs256(s + 16));
+        const __m256i second = low_bits256(abs256(s + 32), abs256(s + 48));
+        chain_rounding(top_bits256<0>(first, second), top_bits256<1>(first, second), rounding);
+    }
+    total = rounding;
+}
+
 // ---- the walk over a block, shared by both ----
 
 struct Kernels {
     void (*abs_sums)(const int16_t* samples, uint32_t frames, uint32_t sums[2]);
     RunSums (*run_sums)(const int16_t* samples, uint64_t chosen, uint64_t state);
+    void (*rounding_of_runs)(const int16_t* samples, uint32_t runs, Rounding& rounding);
 };
 
-constexpr Kernels SSE2_KERNELS{abs_sums_sse2, run_sums_sse2};
-constexpr Kernels AVX2_KERNELS{abs_sums_avx2, run_sums_avx2};
+constexpr Kernels SSE2_KERNELS{abs_sums_sse2, run_sums_sse2, rounding_of_runs_sse2};
+constexpr Kernels AVX2_KERNELS{abs_sums_avx2, run_sums_avx2, rounding_of_runs_avx2};
 
 // The plain loop from running sums, both channels at once (two independent
 // chains of additions: the second one costs next to nothing).
@@ -286,6 +355,32 @@ uint32_t add_crossing(const Kernels& kernels, const int16_t* run, int channel, u
     return rounded + add + kernels.run_sums(run, after, state).rounding[channel];
 }
 
+// Runs at most taken as one stretch: their sums stay far below 2^32.
+constexpr uint32_t STRETCH_RUNS = 64;
+
+// Adds `runs` runs at once when each channel provably stays either at or
+// below 2^24 or within [2^24, 2^25) through all of them: integer sums, and
+// the rounding of the channels past 2^24. Returns false, adding nothing,
+// when one might not.
+bool add_stretch(const Kernels& kernels, const int16_t* run, uint32_t runs, uint32_t whole[2]) {
+    uint32_t sum[2];
+    kernels.abs_sums(run, runs * RUN, sum);
+    Rounding rounding{{0, 0}, 0};
+    for (int channel = 0; channel < 2; ++channel) {
+        const uint32_t next = whole[channel] + sum[channel];
+        if (next > EXACT_LIMIT && (whole[channel] < EXACT_LIMIT || next + runs * RUN >= EVEN_LIMIT))
+            return false;
+        rounding.state |= ((whole[channel] >> 1) & 1) << channel;
+    }
+    kernels.rounding_of_runs(run, runs, rounding);
+    for (int channel = 0; channel < 2; ++channel) {
+        if (whole[channel] >= EXACT_LIMIT)
+            whole[channel] += rounding.total[channel];
+        whole[channel] += sum[channel];
+    }
+    return true;
+}
+
 void sum_block_with(const Kernels& kernels, const int16_t* samples, uint32_t count, float sums[2]) {
     // The running sums, integers while they stay below 2^25.
     uint32_t whole[2] = {0, 0};
@@ -302,9 +397,21 @@ void sum_block_with(const Kernels& kernels, const int16_t* samples, uint32_t cou
         frame += frames;
     }
 
-    bool beyond = false;  // a sum may pass 2^25: floats to the end
+    bool beyond = false;          // a sum may pass 2^25: floats to the end
+    uint32_t stretch_failed = 0;  // the channels past 2^24 when a stretch last could not be
     for (; count - frame >= RUN && !beyond; frame += RUN) {
         const int16_t* run = samples + 2 * size_t{frame};
+        // Once a channel is past 2^24, the rest in stretches where possible.
+        const uint32_t past = uint32_t{whole[0] >= EXACT_LIMIT} | uint32_t{whole[1] >= EXACT_LIMIT}
+                                                                      << 1;
+        if (past != 0 && past != stretch_failed) {
+            const uint32_t runs = std::min(STRETCH_RUNS, (count - frame) / RUN);
+            if (add_stretch(kernels, run, runs, whole)) {
+                frame += (runs - 1) * RUN;  // the loop adds the last run
+                continue;
+            }
+            stretch_failed = past;
+        }
         // The masks only for channels already past 2^24.
         uint64_t rounding = 0, state = 0;
         for (int channel = 0; channel < 2; ++channel) {

@@ -118,7 +118,9 @@ int32_t often_small(std::mt19937& random) {
 // One channel of `frames` frames whose running float sum (the plain loop's)
 // is `limit - gap` after frame `at - 1`, and whose addition of frame `at`
 // passes `limit`: the first addition that rounds, for limit 2^24, or that
-// rounds to a multiple of 4, for 2^25. The frames after stay loud.
+// rounds to a multiple of 4, for 2^25. The frames after are loud; after
+// 2^24, half the time they are middling instead, so that the sums stay below
+// 2^25 to the end, in stretches of even samples only or of any.
 std::vector<int32_t> crossing_at(int32_t limit, uint32_t at, uint32_t frames,
                                  std::mt19937& random) {
     // Floats from 2^24 to 2^25 are even: so is the gap to 2^25.
@@ -140,9 +142,17 @@ std::vector<int32_t> crossing_at(int32_t limit, uint32_t at, uint32_t frames,
         // Passing by 1 (a tie that rounds back down to 2^24) comes up often.
         const int32_t excess = random() % 4 == 0 ? 0 : often_small(random);
         m.push_back(std::min(32768, gap + 1 + excess));
-        std::uniform_int_distribution<int32_t> loud(24000, 32768);
-        while (m.size() < frames)
-            m.push_back(loud(random));
+        std::uniform_int_distribution<int32_t> loud(24000, 32768), middling(0, 32768);
+        const bool stays_below = limit == (1 << 24) && random() % 2 == 0;
+        while (m.size() < frames) {
+            if (!stays_below) {
+                m.push_back(loud(random));
+                continue;
+            }
+            const bool even = random() % 2 == 0;
+            for (uint32_t n = 1 + random() % 80; n > 0 && m.size() < frames; --n)
+                m.push_back(even ? middling(random) & ~1 : middling(random));
+        }
         return m;
     }
 }
@@ -187,28 +197,34 @@ TEST(BlockSums, EqualThePlainLoopWhereRoundingCarriesASumPast2To25) {
     // first 28 samples (odd magnitudes with bit 1 set), then adds four tiny
     // ones. Its integer sum stops `short_of` below 2^25, but rounded it
     // passes 2^25 before the tiny samples for short_of up to about 20, and
-    // they then round to multiples of 4 and 8.
-    constexpr uint32_t RUN_START = 1056, FRAMES_IN_ALL = RUN_START + 64;
+    // they then round to multiples of 4 and 8. The block ends with that run,
+    // or goes on loud for two more.
+    constexpr uint32_t RUN_START = 1056;
     std::mt19937 random(33554432);
-    for (int32_t short_of = 1; short_of <= 40; ++short_of) {
-        std::vector<int16_t> samples(2 * size_t{FRAMES_IN_ALL});
-        for (int channel = 0; channel < 2; ++channel) {
-            const int32_t gap = short_of + channel;
-            const int32_t tiny[4] = {1, 2, 3, (40 - 6 - gap) % 4};  // gap + tiny sum: 0 mod 4
-            const int32_t start = (1 << 25) - gap - 28 * 16383 - (6 + tiny[3]);
-            // Even magnitudes before the run: every addition there is exact.
-            std::vector<int32_t> m = magnitudes_adding_to(start / 2, RUN_START, random, 16384);
-            for (int32_t& magnitude : m)
-                magnitude *= 2;
-            m.insert(m.end(), 28, 16383);
-            m.insert(m.end(), std::begin(tiny), std::end(tiny));
-            std::uniform_int_distribution<int32_t> loud(24000, 32768);
-            while (m.size() < FRAMES_IN_ALL)
-                m.push_back(loud(random));
-            for (uint32_t frame = 0; frame < FRAMES_IN_ALL; ++frame)
-                samples[2 * frame + size_t(channel)] = signed_sample(m[frame], random);
+    for (uint32_t after : {0u, 64u}) {
+        const uint32_t frames = RUN_START + 32 + after;
+        for (int32_t short_of = 1; short_of <= 40; ++short_of) {
+            std::vector<int16_t> samples(2 * size_t{frames});
+            for (int channel = 0; channel < 2; ++channel) {
+                const int32_t gap = short_of + channel;
+                const int32_t tiny[4] = {1, 2, 3, (40 - 6 - gap) % 4};  // gap + tiny: 0 mod 4
+                const int32_t start = (1 << 25) - gap - 28 * 16383 - (6 + tiny[3]);
+                // Even magnitudes before the run: every addition there is exact.
+                std::vector<int32_t> m = magnitudes_adding_to(start / 2, RUN_START, random, 16384);
+                for (int32_t& magnitude : m)
+                    magnitude *= 2;
+                m.insert(m.end(), 28, 16383);
+                m.insert(m.end(), std::begin(tiny), std::end(tiny));
+                std::uniform_int_distribution<int32_t> loud(24000, 32768);
+                while (m.size() < frames)
+                    m.push_back(loud(random));
+                for (uint32_t frame = 0; frame < frames; ++frame)
+                    samples[2 * frame + size_t(channel)] = signed_sample(m[frame], random);
+            }
+            expect_same_sums(samples, "a run ending " + std::to_string(short_of) +
+                                          " short of 2^25, " + std::to_string(after) +
+                                          " frames after it");
         }
-        expect_same_sums(samples, "a run ending " + std::to_string(short_of) + " short of 2^25");
     }
 }
 
