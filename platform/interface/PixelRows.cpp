@@ -2,10 +2,10 @@
 // time), SSE2, AVX2, laying one row of runs, the choice between instruction
 // sets, ImageRuns.
 //
-// The vector row kernels take their fast paths a whole vector at a time: a
-// vector of source pixels that leaves every pixel under it as it is skips
-// the destination, one that replaces every pixel is stored as it is, and
-// only the others are mixed.
+// AlphaRow takes its fast paths a whole vector at a time: a vector of source
+// pixels that leaves every pixel under it as it is skips the destination,
+// one that replaces every pixel is stored as it is, and only the others are
+// mixed. OverRow costs as little as such a test and needs none.
 //
 // The mix is the scalar Blend (PainterPixels.h) in 16-bit lanes: blue and
 // red of each pixel in one vector's lanes, green and alpha in another's,
@@ -81,18 +81,16 @@ inline __m128i blend4(__m128i d, __m128i s) {
     return _mm_or_si128(div255_4(lo), _mm_slli_epi16(div255_4(hi), 8));
 }
 
+// Branch-free: keyed covers change between kept and replaced pixels too often
+// along a row for a branch to pay.
 void over_row_sse2(uint32* dst, const uint32* src, int32 count) {
     const __m128i magic = _mm_set1_epi32(MAGIC);
     int32 i = 0;
     for (; i + 4 <= count; i += 4) {
-        __m128i s = load4(src + i);
+        const __m128i s = load4(src + i);
         const __m128i keep = _mm_cmpeq_epi32(s, magic);
-        const int kept = lanes4(keep);
-        if (kept == 0xF)
-            continue;
-        if (kept != 0)
-            s = _mm_or_si128(_mm_and_si128(keep, load4(dst + i)), _mm_andnot_si128(keep, s));
-        store4(dst + i, s);
+        store4(dst + i,
+               _mm_or_si128(_mm_and_si128(keep, load4(dst + i)), _mm_andnot_si128(keep, s)));
     }
     painter::OverRowScalar(dst + i, src + i, count - i);
 }
@@ -150,14 +148,8 @@ void alpha_row_sse2(uint32* dst, const uint32* src, int32 count) {
     const __m256i magic = _mm256_set1_epi32(MAGIC);
     int32 i = 0;
     for (; i + 8 <= count; i += 8) {
-        __m256i s = load8(src + i);
-        const __m256i keep = _mm256_cmpeq_epi32(s, magic);
-        const int kept = lanes8(keep);
-        if (kept == 0xFF)
-            continue;
-        if (kept != 0)
-            s = _mm256_blendv_epi8(s, load8(dst + i), keep);
-        store8(dst + i, s);
+        const __m256i s = load8(src + i);
+        store8(dst + i, _mm256_blendv_epi8(s, load8(dst + i), _mm256_cmpeq_epi32(s, magic)));
     }
     over_row_sse2(dst + i, src + i, count - i);
 }
