@@ -71,6 +71,20 @@ struct RunSums {
     int32_t rounding[2];
 };
 
+// For each sample, the XOR of `bits` over its channel's samples from the one
+// after the channel's last odd sample before it (or from the run's start) to
+// itself: five shift steps over the 32 samples of a channel.
+inline uint64_t segment_parity(uint64_t bits, uint64_t odd) {
+    // A sample carries on its channel's segment unless the sample before it
+    // in the channel (two bits down) was odd.
+    uint64_t carries = ~(odd << 2);
+    for (int shift = 2; shift <= 32; shift *= 2) {
+        bits ^= (bits << shift) & carries;
+        carries &= carries << shift;
+    }
+    return bits;
+}
+
 // `odd` and `half` hold bit 0 and bit 1 of each |x| of a run, sample i at bit
 // i (the left channel at even bits). Only the samples in `chosen` count;
 // `state` holds bit 1 of each channel's sum before its first chosen sample,
@@ -78,15 +92,7 @@ struct RunSums {
 inline void add_rounding(uint64_t odd, uint64_t half, uint64_t chosen, uint64_t state,
                          RunSums& sums) {
     odd &= chosen;
-    uint64_t parity = (half & chosen) ^ state;
-    // A sample carries on its channel's segment unless the sample before it
-    // in the channel (two bits down) was odd.
-    uint64_t carries = ~(odd << 2);
-    for (int shift = 2; shift <= 32; shift *= 2) {
-        parity ^= (parity << shift) & carries;
-        carries &= carries << shift;
-    }
-    const uint64_t up = parity & odd;
+    const uint64_t up = segment_parity((half & chosen) ^ state, odd) & odd;
     for (int channel = 0; channel < 2; ++channel) {
         const uint64_t lane = channel_bits(channel);
         sums.rounding[channel] = 2 * std::popcount(up & lane) - std::popcount(odd & lane);
@@ -109,12 +115,7 @@ struct Rounding {
 // the even samples after it; a run without odd samples flips bit 1 once for
 // each sample with bit 1 set.
 inline void chain_rounding(uint64_t odd, uint64_t half, Rounding& rounding) {
-    uint64_t parity = half;
-    uint64_t carries = ~(odd << 2);
-    for (int shift = 2; shift <= 32; shift *= 2) {
-        parity ^= (parity << shift) & carries;
-        carries &= carries << shift;
-    }
+    const uint64_t parity = segment_parity(half, odd);
     const uint64_t up = parity & odd;
     for (int channel = 0; channel < 2; ++channel) {
         const uint64_t lane = channel_bits(channel), odd_here = odd & lane;
@@ -133,6 +134,17 @@ inline void chain_rounding(uint64_t odd, uint64_t half, Rounding& rounding) {
 
 inline uint32_t abs_sample(int16_t sample) {
     return static_cast<uint32_t>(std::abs(int32_t{sample}));
+}
+
+// The frames a vector loop left over added to its totals, and the sums out.
+inline void finish_abs_sums(const int16_t* s, uint32_t frames, uint32_t left, uint32_t right,
+                            uint32_t sums[2]) {
+    for (uint32_t frame = 0; frame < frames; ++frame) {
+        left += abs_sample(s[2 * frame]);
+        right += abs_sample(s[2 * frame + 1]);
+    }
+    sums[0] = left;
+    sums[1] = right;
 }
 
 // ---- SSE2, the x86-64 baseline ----
@@ -164,14 +176,8 @@ void abs_sums_sse2(const int16_t* s, uint32_t frames, uint32_t sums[2]) {
         left1 = _mm_add_epi32(left1, _mm_and_si128(b, low));
         right1 = _mm_add_epi32(right1, _mm_srli_epi32(b, 16));
     }
-    uint32_t left = total128(_mm_add_epi32(left0, left1));
-    uint32_t right = total128(_mm_add_epi32(right0, right1));
-    for (; i < n; i += 2) {
-        left += abs_sample(s[i]);
-        right += abs_sample(s[i + 1]);
-    }
-    sums[0] = left;
-    sums[1] = right;
+    finish_abs_sums(s + i, (n - i) / 2, total128(_mm_add_epi32(left0, left1)),
+                    total128(_mm_add_epi32(right0, right1)), sums);
 }
 
 // Bits 0 and 1 of 16 samples (a, then b) into `odd` and `half` from bit
@@ -238,14 +244,8 @@ void rounding_of_runs_sse2(const int16_t* s, uint32_t runs, Rounding& total) {
         right0 = _mm256_add_epi32(right0, _mm256_srli_epi32(a, 16));
         i += 16;
     }
-    uint32_t left = total256(_mm256_add_epi32(left0, left1));
-    uint32_t right = total256(_mm256_add_epi32(right0, right1));
-    for (; i < n; i += 2) {
-        left += abs_sample(s[i]);
-        right += abs_sample(s[i + 1]);
-    }
-    sums[0] = left;
-    sums[1] = right;
+    finish_abs_sums(s + i, (n - i) / 2, total256(_mm256_add_epi32(left0, left1)),
+                    total256(_mm256_add_epi32(right0, right1)), sums);
 }
 
 // The low bits of 32 samples of a and of b, one byte each, in sample order

@@ -241,6 +241,8 @@ void lay_row_sse2(uint32* to, int32 shift, const uint32* from, const Run* runs, 
                            blend8(_mm256_maskload_epi32(d, mask), _mm256_maskload_epi32(s, mask)));
 }
 
+// lay_row_sse2's walk with AVX2 copies and mixes (a target attribute cannot
+// follow a template parameter, so the walk is written out for each).
 [[gnu::target("avx2")]] void lay_row_avx2(uint32* to, int32 shift, const uint32* from,
                                           const Run* runs, size_t count, int32 x0, int32 x1) {
     for (size_t i = 0; i < count; i++) {
