@@ -241,6 +241,18 @@ void lay_row_sse2(uint32* to, int32 shift, const uint32* from, const Run* runs, 
                            blend8(_mm256_maskload_epi32(d, mask), _mm256_maskload_epi32(s, mask)));
 }
 
+// Whole vectors through AlphaRow's loop, the rest as one masked vector (a
+// mix cannot overlap the one before, as a copy can: it would mix twice).
+[[gnu::target("avx2")]] inline void mix_pixels_avx2(uint32* dst, const uint32* src, int32 count) {
+    const int32 whole = count & ~7;
+    if (whole != 0)
+        alpha_row_avx2(dst, src, whole);
+    if (count - whole > 1)
+        blend_few_avx2(dst + whole, src + whole, count - whole);
+    else if (count - whole == 1)
+        blend_pixels(dst + whole, src + whole, 1);
+}
+
 // lay_row_sse2's walk with AVX2 copies and mixes (a target attribute cannot
 // follow a template parameter, so the walk is written out for each).
 [[gnu::target("avx2")]] void lay_row_avx2(uint32* to, int32 shift, const uint32* from,
@@ -256,12 +268,8 @@ void lay_row_sse2(uint32* to, int32 shift, const uint32* from, const Run* runs, 
             continue;
         if (!run.mixed)
             copy_pixels_avx2(to + (x + shift), from + x, n);
-        else if (n >= 8)
-            alpha_row_avx2(to + (x + shift), from + x, n);
-        else if (n > 1)
-            blend_few_avx2(to + (x + shift), from + x, n);
         else
-            blend_pixels(to + (x + shift), from + x, 1);
+            mix_pixels_avx2(to + (x + shift), from + x, n);
     }
 }
 
@@ -345,13 +353,21 @@ bool ImageRuns::Build(const PixelSpan& image, drawing_mode mode, bool imageHasAl
         for (int32 y = 0; y < image.height; y++) {
             fRowRuns.push_back(fRuns.size());
             const uint32* row = image.Row(y);
+            // A run is every pixel between two kept ones: mixed when any of
+            // them is (AlphaRow replaces the opaque ones exactly and fast, and
+            // the meter's soft edges lie one pixel wide against the plate),
+            // else copied.
             for (int32 x = 0; x < image.width;) {
-                const Laying laying = sort(row[x]);
-                int32 end = x + 1;
-                while (end < image.width && sort(row[end]) == laying)
-                    end++;
-                if (laying != Laying::kKeep)
-                    fRuns.push_back({x, end - x, laying == Laying::kMix});
+                if (sort(row[x]) == Laying::kKeep) {
+                    x++;
+                    continue;
+                }
+                int32 end = x;
+                bool mixed = false;
+                for (Laying laying; end < image.width && (laying = sort(row[end])) != Laying::kKeep;
+                     end++)
+                    mixed = mixed || laying == Laying::kMix;
+                fRuns.push_back({x, end - x, mixed});
                 x = end;
             }
         }
