@@ -1,8 +1,9 @@
-// The x11 driver's cost on a private Xvfb: presenting one 300x100 frame
-// (through MIT-SHM and through plain XPutImage), as a ratio against copying
-// the frame's 120000 bytes with memcpy; and the CPU a window spends
-// presenting 30 frames a second when they change and when they do not (the
-// unchanged frame is compared and skipped), as a ratio of the two.
+// The x11 driver's cost on a private Xvfb: handing one whole 300x100 frame
+// over (through MIT-SHM and through plain XPutImage), as a ratio against
+// copying the frame's 120000 bytes with memcpy (the drawing thread never
+// waits for the server, so this is all it pays); and the CPU the whole
+// process spends (display thread included) showing 30 frames a second, whole
+// frames or only a needle-sized part of each, beside a second without frames.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "interface/Region.h"
 #include "server/x11/X11Driver.h"
 #include "tests/e2e/support/XSession.h"
 
@@ -61,15 +63,22 @@ struct Window {
         description.look = B_NO_BORDER_WINDOW_LOOK;
         driver->CreateWindow(1, description);
         driver->ShowWindow(1, true);
-        Present(true);
+        Present(BRect(0, 0, kWidth - 1, kHeight - 1));
     }
     void Change() { current ^= 1; }
-    void Present(bool wait) {
+    void Present(BRect part) {
         PixelSpan span{reinterpret_cast<uint8*>(frames[current].data()), kWidth, kHeight,
                        kWidth * 4};
-        driver->Present(1, span, span.Bounds(), wait);
+        dirty.Set(part);
+        driver->Present(1, span, dirty);
     }
+
+    BRegion dirty;
 };
+
+constexpr BRect kWholeFrame(0, 0, kWidth - 1, kHeight - 1);
+// About what a moving needle changes in a frame.
+constexpr BRect kNeedlePart(60, 15, 90, 95);
 
 double seconds_now(clockid_t clock) {
     timespec now = {};
@@ -92,7 +101,7 @@ double memcpy_seconds() {
     return (seconds_now(CLOCK_MONOTONIC) - start) / kCopies;
 }
 
-void BM_PresentOneFrame(benchmark::State& state) {
+void BM_HandOverOneFrame(benchmark::State& state) {
     Window window(state.range(0) != 0);
     if (!window.driver) {
         state.SkipWithError("no X display");
@@ -106,29 +115,27 @@ void BM_PresentOneFrame(benchmark::State& state) {
     double start = seconds_now(CLOCK_MONOTONIC);
     for (auto _ : state) {
         window.Change();
-        window.Present(true);  // returns once the X server has the frame
+        window.Present(kWholeFrame);  // returns once the surface has its copy
     }
     double each = (seconds_now(CLOCK_MONOTONIC) - start) / double(state.iterations());
     state.counters["memcpy_us"] = reference * 1e6;
     state.counters["x_memcpy"] = each / reference;
     state.SetLabel(state.range(0) ? "MIT-SHM" : "XPutImage");
 }
-BENCHMARK(BM_PresentOneFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandOverOneFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-enum class Frames { kChanging, kUnchanged, kNone };
+enum class Frames { kWhole, kNeedle, kNone };
 
 // CPU seconds this process spends presenting 30 frames a second for one
-// second; unchanged frames are the idle meter's case, no frames at all the
-// cost of the pacing loop alone (subtracted from both).
+// second; no frames at all is the cost of the pacing loop alone (subtracted
+// from the others).
 double cpu_for_a_second(Window& window, Frames frames) {
     double cpuStart = seconds_now(CLOCK_PROCESS_CPUTIME_ID);
     auto next = std::chrono::steady_clock::now();
     for (int frame = 0; frame < 30; ++frame) {
-        if (frames == Frames::kChanging) {
-            window.Change();
-        }
         if (frames != Frames::kNone) {
-            window.Present(false);
+            window.Change();
+            window.Present(frames == Frames::kWhole ? kWholeFrame : kNeedlePart);
         }
         next += std::chrono::microseconds(33333);
         std::this_thread::sleep_until(next);  // the 30 Hz pace of the window
@@ -136,26 +143,26 @@ double cpu_for_a_second(Window& window, Frames frames) {
     return seconds_now(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
 }
 
-void BM_IdleWindowCpu(benchmark::State& state) {
+void BM_WindowCpu(benchmark::State& state) {
     Window window(true);
     if (!window.driver) {
         state.SkipWithError("no X display");
         return;
     }
-    double changed = 0;
-    double unchanged = 0;
+    double whole = 0;
+    double needle = 0;
     double pacing = 0;
     for (auto _ : state) {
         pacing = cpu_for_a_second(window, Frames::kNone);
-        changed = cpu_for_a_second(window, Frames::kChanging) - pacing;
-        unchanged = std::max(0.0, cpu_for_a_second(window, Frames::kUnchanged) - pacing);
+        whole = std::max(0.0, cpu_for_a_second(window, Frames::kWhole) - pacing);
+        needle = std::max(0.0, cpu_for_a_second(window, Frames::kNeedle) - pacing);
     }
     state.counters["pacing_cpu_ms_per_s"] = pacing * 1e3;
-    state.counters["changing_cpu_ms_per_s"] = changed * 1e3;
-    state.counters["unchanged_cpu_ms_per_s"] = unchanged * 1e3;
-    state.counters["unchanged_over_changing"] = changed > 0 ? unchanged / changed : 0;
+    state.counters["whole_cpu_ms_per_s"] = whole * 1e3;
+    state.counters["needle_cpu_ms_per_s"] = needle * 1e3;
+    state.counters["needle_over_whole"] = whole > 0 ? needle / whole : 0;
 }
-BENCHMARK(BM_IdleWindowCpu)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowCpu)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

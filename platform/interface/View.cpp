@@ -6,6 +6,7 @@
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
+#include "interface/Region.h"
 #include "interface/ViewRoot.h"
 #include "interface/Window.h"
 #include "server/Server.h"

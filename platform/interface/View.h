@@ -8,6 +8,7 @@
 // Drawing goes straight into the owner's pixels; Flush and Sync show it.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "app/Handler.h"
@@ -19,6 +20,7 @@
 
 class BBitmap;
 class BMessage;
+class BRegion;
 class BWindow;
 class ViewRoot;
 
@@ -183,7 +185,16 @@ public:
         return fFont.StringWidth(text, length);
     }
 
-    // Hands what was drawn to the display; Sync also waits until it is shown.
+    // Limits this view's drawing to the region (view coordinates), on top of
+    // its bounds and any update in progress; null lifts the limit. The region
+    // is copied. Drawing then touches, and reports as changed, only pixels of
+    // the region, each once.
+    void ConstrainClippingRegion(BRegion* region);
+
+    // Hands what was drawn to the display: when either returns, the display
+    // has its own copy of the pixels and shows it without further calls, so
+    // the view may draw the next frame at once. Neither waits for the
+    // display to show it (an X server may take its time).
     // In a bitmap, drawing is done when the call returns: both do nothing.
     void Flush() const;
     void Sync() const;
@@ -223,6 +234,10 @@ private:
     BRect RootClip() const;
     struct Canvas;
     bool PrepareCanvas(Canvas* canvas, pattern fill) const;
+    // Runs paint once for each part of the canvas's clip (one part unless a
+    // clipping region is set), with the state's clip set to that part.
+    template <typename Paint>
+    void PaintClipped(Canvas& canvas, Paint paint) const;
     void FinishCanvas(const Canvas& canvas, BRect drawnInView) const;
     BView* ViewAt(BPoint pointInThis);
 
@@ -244,6 +259,9 @@ private:
     float fPenSize = 1;
     BPoint fPenLocation;
     BFont fFont;
+
+    std::unique_ptr<BRegion> fClipRegion;  // view coordinates; used while fClipping
+    bool fClipping = false;
 
     uint32 fEventMask = 0;
     uint32 fEventOptions = 0;

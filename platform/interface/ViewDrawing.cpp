@@ -1,11 +1,13 @@
 // BView's drawing: every call translates the view's coordinates into its
 // root's (the window buffer or the bitmap), clips to the view's visible part
-// (and, during an update, to the part being redrawn), and hands the shape to
-// the painter. Called with the owner locked.
+// (during an update, to the part being redrawn; with a clipping region, to
+// each of its rectangles in turn), and hands the shape to the painter.
+// Called with the owner locked.
 #include <algorithm>
 #include <cstring>
 
 #include "interface/Bitmap.h"
+#include "interface/Region.h"
 #include "interface/View.h"
 #include "interface/ViewRoot.h"
 
@@ -13,6 +15,7 @@ struct BView::Canvas {
     PixelSpan span;
     DrawState state;
     BPoint offset;
+    const BRegion* region = nullptr;  // view coordinates, or null
 
     BRect ToRoot(BRect rect) const { return rect.OffsetByCopy(offset.x, offset.y); }
     BPoint ToRoot(BPoint point) const { return point + offset; }
@@ -44,15 +47,60 @@ bool BView::PrepareCanvas(Canvas* canvas, pattern fill) const {
     state.alpha_source = fAlphaSource;
     state.alpha_func = fAlphaFunction;
     state.pen_size = fPenSize;
+    if (fClipping) {
+        if (!fClipRegion ||
+            !fClipRegion->Intersects(clip.OffsetByCopy(-canvas->offset.x, -canvas->offset.y))) {
+            return false;
+        }
+        canvas->region = fClipRegion.get();
+    }
     return true;
+}
+
+template <typename Paint>
+void BView::PaintClipped(Canvas& canvas, Paint paint) const {
+    if (!canvas.region) {
+        paint(canvas.state);
+        return;
+    }
+    const BRect clip = canvas.state.clip;
+    for (int32 i = 0; i < canvas.region->CountRects(); ++i) {
+        canvas.state.clip = canvas.ToRoot(canvas.region->RectAt(i)) & clip;
+        if (canvas.state.clip.IsValid()) {
+            paint(canvas.state);
+        }
+    }
+    canvas.state.clip = clip;
 }
 
 void BView::FinishCanvas(const Canvas& canvas, BRect drawnInView) const {
     float margin = std::max(1.0f, fPenSize);
     BRect drawn = canvas.ToRoot(drawnInView).InsetByCopy(-margin, -margin) & canvas.state.clip;
-    if (drawn.IsValid()) {
-        fRoot->Drawn(drawn);
+    if (!drawn.IsValid()) {
+        return;
     }
+    if (!canvas.region) {
+        fRoot->Drawn(drawn);
+        return;
+    }
+    for (int32 i = 0; i < canvas.region->CountRects(); ++i) {
+        const BRect part = canvas.ToRoot(canvas.region->RectAt(i)) & drawn;
+        if (part.IsValid()) {
+            fRoot->Drawn(part);
+        }
+    }
+}
+
+void BView::ConstrainClippingRegion(BRegion* region) {
+    fClipping = region != nullptr;
+    if (!region) {
+        return;
+    }
+    if (!fClipRegion) {
+        fClipRegion = std::make_unique<BRegion>();
+    }
+    fClipRegion->MakeEmpty();
+    fClipRegion->Include(region);
 }
 
 void BView::SetBlendingMode(source_alpha source, alpha_function function) {
@@ -118,8 +166,11 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination) {
     // The bitmap's own coordinates may not start at (0, 0).
     BRect bounds = bitmap->Bounds();
     BRect from = source.OffsetByCopy(-bounds.left, -bounds.top);
-    painter::DrawBitmap(canvas.span, canvas.state, pixels, bitmap->ColorSpace() == B_RGBA32, from,
-                        canvas.ToRoot(destination));
+    const bool alpha = bitmap->ColorSpace() == B_RGBA32;
+    const BRect to = canvas.ToRoot(destination);
+    PaintClipped(canvas, [&](const DrawState& state) {
+        painter::DrawBitmap(canvas.span, state, pixels, alpha, from, to);
+    });
     FinishCanvas(canvas, destination);
 }
 
@@ -128,7 +179,9 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination) {
 void BView::FillRect(BRect rect, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::FillRect(canvas.span, canvas.state, canvas.ToRoot(rect));
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::FillRect(canvas.span, state, canvas.ToRoot(rect));
+        });
         FinishCanvas(canvas, rect);
     }
 }
@@ -136,7 +189,9 @@ void BView::FillRect(BRect rect, pattern fill) {
 void BView::StrokeRect(BRect rect, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::StrokeRect(canvas.span, canvas.state, canvas.ToRoot(rect));
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::StrokeRect(canvas.span, state, canvas.ToRoot(rect));
+        });
         FinishCanvas(canvas, rect);
     }
 }
@@ -144,7 +199,9 @@ void BView::StrokeRect(BRect rect, pattern fill) {
 void BView::StrokeLine(BPoint start, BPoint end, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::StrokeLine(canvas.span, canvas.state, canvas.ToRoot(start), canvas.ToRoot(end));
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::StrokeLine(canvas.span, state, canvas.ToRoot(start), canvas.ToRoot(end));
+        });
         FinishCanvas(canvas, BRect(std::min(start.x, end.x), std::min(start.y, end.y),
                                    std::max(start.x, end.x), std::max(start.y, end.y)));
     }
@@ -171,8 +228,10 @@ BRect ellipse_rect(BPoint center, float rx, float ry) {
 void BView::FillTriangle(BPoint a, BPoint b, BPoint c, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::FillTriangle(canvas.span, canvas.state, canvas.ToRoot(a), canvas.ToRoot(b),
-                              canvas.ToRoot(c));
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::FillTriangle(canvas.span, state, canvas.ToRoot(a), canvas.ToRoot(b),
+                                  canvas.ToRoot(c));
+        });
         FinishCanvas(canvas, triangle_bounds(a, b, c));
     }
 }
@@ -180,8 +239,10 @@ void BView::FillTriangle(BPoint a, BPoint b, BPoint c, pattern fill) {
 void BView::StrokeTriangle(BPoint a, BPoint b, BPoint c, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::StrokeTriangle(canvas.span, canvas.state, canvas.ToRoot(a), canvas.ToRoot(b),
-                                canvas.ToRoot(c));
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::StrokeTriangle(canvas.span, state, canvas.ToRoot(a), canvas.ToRoot(b),
+                                    canvas.ToRoot(c));
+        });
         FinishCanvas(canvas, triangle_bounds(a, b, c));
     }
 }
@@ -189,7 +250,9 @@ void BView::StrokeTriangle(BPoint a, BPoint b, BPoint c, pattern fill) {
 void BView::FillEllipse(BRect rect, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::FillEllipse(canvas.span, canvas.state, canvas.ToRoot(rect));
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::FillEllipse(canvas.span, state, canvas.ToRoot(rect));
+        });
         FinishCanvas(canvas, rect);
     }
 }
@@ -201,7 +264,9 @@ void BView::FillEllipse(BPoint center, float rx, float ry, pattern fill) {
 void BView::StrokeEllipse(BRect rect, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::StrokeEllipse(canvas.span, canvas.state, canvas.ToRoot(rect));
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::StrokeEllipse(canvas.span, state, canvas.ToRoot(rect));
+        });
         FinishCanvas(canvas, rect);
     }
 }
@@ -214,8 +279,10 @@ void BView::StrokeEllipse(BPoint center, float rx, float ry, pattern fill) {
 void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::FillRoundRect(canvas.span, canvas.state, canvas.ToRoot(rect),
-                               (xRadius + yRadius) / 2);
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::FillRoundRect(canvas.span, state, canvas.ToRoot(rect),
+                                   (xRadius + yRadius) / 2);
+        });
         FinishCanvas(canvas, rect);
     }
 }
@@ -223,8 +290,10 @@ void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, pattern fill
 void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
-        painter::StrokeRoundRect(canvas.span, canvas.state, canvas.ToRoot(rect),
-                                 (xRadius + yRadius) / 2);
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::StrokeRoundRect(canvas.span, state, canvas.ToRoot(rect),
+                                     (xRadius + yRadius) / 2);
+        });
         FinishCanvas(canvas, rect);
     }
 }
@@ -238,7 +307,9 @@ void BView::DrawString(const char* text, int32 length, BPoint where) {
     float width = fFont.StringWidth(text, length);
     Canvas canvas;
     if (PrepareCanvas(&canvas, B_SOLID_HIGH)) {
-        painter::DrawString(canvas.span, canvas.state, fFont, text, length, canvas.ToRoot(where));
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::DrawString(canvas.span, state, fFont, text, length, canvas.ToRoot(where));
+        });
         font_height height;
         fFont.GetHeight(&height);
         FinishCanvas(canvas, BRect(where.x, where.y - height.ascent - 1, where.x + width + 1,

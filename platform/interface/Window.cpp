@@ -53,7 +53,7 @@ struct BWindow::Root final : ViewRoot {
             fWindow->PostMessage(kWindowUpdate);
         }
     }
-    void Drawn(BRect rect) override { fWindow->fDirty = unite(fWindow->fDirty, rect); }
+    void Drawn(BRect rect) override { fWindow->fDirty.Include(rect); }
     void Flush(bool wait) override { fWindow->FlushDrawing(wait); }
     BPoint ScreenOrigin() override { return fWindow->fFrame.LeftTop(); }
 
@@ -388,7 +388,7 @@ void BWindow::DrawTree(BView* view, BRect update) {
         state.clip = clip;
         state.high = view->fViewColor;
         painter::FillRect(fRoot->Span(), state, clip);
-        fDirty = unite(fDirty, clip);
+        fDirty.Include(clip);
     }
     if (view->fFlags & B_WILL_DRAW) {
         fUpdateClip = clip;
@@ -401,13 +401,15 @@ void BWindow::DrawTree(BView* view, BRect update) {
     }
 }
 
-void BWindow::FlushDrawing(bool wait) {
-    if (!fDirty.IsValid() || fServerId < 0) {
+// Hands the pixels drawn since the last flush to the server, which keeps its
+// own copy: the views may draw again as soon as this returns. Neither flush
+// waits for the display (wait only says that the caller asked for Sync).
+void BWindow::FlushDrawing(bool) {
+    if (fDirty.CountRects() == 0 || fServerId < 0) {
         return;
     }
-    BRect dirty = fDirty;
-    fDirty = BRect();
-    the_server().Present(fServerId, fRoot->Span(), dirty, wait);
+    the_server().Present(fServerId, fRoot->Span(), fDirty);
+    fDirty.MakeEmpty();
 }
 
 // ---- pulses --------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "app/Message.h"
 #include "interface/InterfaceDefs.h"
 #include "interface/Rect.h"
+#include "interface/Region.h"
 
 class BMessage;
 class BView;
@@ -179,7 +180,7 @@ private:
     BRect fUpdate;  // invalid rectangles, waiting for the update message
     bool fUpdatePending = false;
     BRect fUpdateClip;  // while an update draws
-    BRect fDirty;       // drawn since the last flush
+    BRegion fDirty;     // drawn since the last flush
 
     bigtime_t fPulseRate = 500000;
     bigtime_t fNextPulse = -1;

@@ -11,8 +11,8 @@
 //
 // Threads: the core calls a driver with its own registry lock held (except
 // Present, which runs on the drawing thread with that window's lock held and
-// the registry lock free). A driver calls DisplayEvents from any thread of its
-// own (typically one display thread), never while holding a lock that its
+// the registry lock free; that thread may be a player's audio thread). A driver calls DisplayEvents
+// from any thread of its own (typically one display thread), never while holding a lock that its
 // Driver methods take, and never runs add-on code.
 #pragma once
 
@@ -24,6 +24,7 @@
 #include "interface/InterfaceDefs.h"
 #include "interface/Painter.h"
 #include "interface/Rect.h"
+#include "interface/Region.h"
 #include "support/SupportDefs.h"
 
 namespace server {
@@ -132,10 +133,14 @@ public:
     // window keeps coming.
     virtual void SetPointerCapture(int32 id, bool captured) = 0;
 
-    // Shows the window's pixels (the whole content area, dirty: the part that
-    // changed, window coordinates). With wait, returns once they are on the
-    // screen. Runs on the drawing thread with the window locked.
-    virtual void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait) = 0;
+    // Shows the window's pixels (the whole content area; dirty: the parts
+    // that changed, window coordinates). Returns once the driver has taken
+    // what it needs of them, so the caller may draw over them at once; the
+    // driver shows them on its own, without waiting for the display. Runs on
+    // the drawing thread with the window locked; must neither allocate nor
+    // wait for a lock its own thread may hold long, once the window has been
+    // presented at its size.
+    virtual void Present(int32 id, const PixelSpan& pixels, const BRegion& dirty) = 0;
 
     // Reading back what is shown, for tests; a driver that cannot answers false.
     virtual bool ReadWindow(int32 id, Image* out) = 0;

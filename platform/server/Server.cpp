@@ -271,8 +271,8 @@ uint32 Server::Workspaces(int32 id) {
     return record ? record->description.workspaces : 0;
 }
 
-void Server::Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait) {
-    fDriver->Present(id, pixels, dirty, wait);
+void Server::Present(int32 id, const PixelSpan& pixels, const BRegion& dirty) {
+    fDriver->Present(id, pixels, dirty);
 }
 
 std::vector<WindowInfo> Server::Windows() {

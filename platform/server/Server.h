@@ -69,7 +69,8 @@ public:
     void SetWorkspaces(int32 id, uint32 workspaces);
     uint32 Workspaces(int32 id);
     void Activate(int32 id);
-    void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait);
+    // The window's pixels changed in dirty (Driver::Present).
+    void Present(int32 id, const PixelSpan& pixels, const BRegion& dirty);
 
     // Runs `handler` on the driver's thread when the display goes away (see
     // DisplayEvents::DisplayLost), e.g. for a program to end; at once if it

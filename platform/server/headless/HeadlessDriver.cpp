@@ -93,7 +93,7 @@ public:
     }
     void SetPointerCapture(int32, bool) override {}
 
-    void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool) override {
+    void Present(int32 id, const PixelSpan& pixels, const BRegion& dirty) override {
         std::lock_guard lock(fLock);
         Window* window = Find(id);
         if (!window || !pixels.bits) {
@@ -108,13 +108,20 @@ public:
             Resize(*window);
         }
         Image& image = window->image;
-        int32 left = std::max(0, int32(dirty.left));
-        int32 top = std::max(0, int32(dirty.top));
-        int32 right = std::min({int32(dirty.right), image.width - 1, pixels.width - 1});
-        int32 bottom = std::min({int32(dirty.bottom), image.height - 1, pixels.height - 1});
-        for (int32 y = top; y <= bottom; ++y) {
-            const uint32* row = pixels.Row(y);
-            std::copy(row + left, row + right + 1, image.pixels.begin() + y * image.width + left);
+        const int32 width = std::min(image.width, pixels.width);
+        const int32 height = std::min(image.height, pixels.height);
+        for (int32 i = 0; i < dirty.CountRects(); ++i) {
+            const clipping_rect part = dirty.RectAtInt(i);
+            const int32 left = std::max(0, part.left);
+            const int32 right = std::min(part.right, width - 1);
+            if (left > right) {
+                continue;
+            }
+            for (int32 y = std::max(0, part.top); y <= std::min(part.bottom, height - 1); ++y) {
+                const uint32* row = pixels.Row(y);
+                std::copy(row + left, row + right + 1,
+                          image.pixels.begin() + y * image.width + left);
+            }
         }
     }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <optional>
 
 #include "server/x11/X11Errors.h"
 
@@ -129,9 +130,7 @@ X11Driver::~X11Driver() {
         std::lock_guard lock(fQueueLock);
         fQuit = true;
     }
-    uint64_t one = 1;
-    ssize_t written = write(fWake, &one, sizeof(one));
-    (void)written;
+    Wake();
     fThread.join();
     // The display thread has ended: this thread owns the connection now.
     for (auto& [id, window] : fWindows) {
@@ -161,6 +160,10 @@ void X11Driver::Post(std::function<void()> task) {
         std::lock_guard lock(fQueueLock);
         fQueue.push_back(std::move(task));
     }
+    Wake();
+}
+
+void X11Driver::Wake() {
     uint64_t one = 1;
     ssize_t written = write(fWake, &one, sizeof(one));
     (void)written;
@@ -198,6 +201,8 @@ void X11Driver::ConnectionLost() {
     }
 }
 
+// Sleeps in poll until a task or a frame is handed over (the eventfd) or the
+// X server sends something; no timer wakes it.
 void X11Driver::Run() {
     std::vector<std::function<void()>> tasks;
     for (;;) {
@@ -212,13 +217,10 @@ void X11Driver::Run() {
             task();
         }
         tasks.clear();
+        PutFrames();
         // XPending flushes the output buffer and reads what has arrived;
         // events that a task's round trip read in are counted too.
-        while (!fLost.load() && XPending(fDisplay) > 0) {
-            XEvent event;
-            XNextEvent(fDisplay, &event);
-            HandleEvent(event);
-        }
+        DrainEvents();
         if (fLost.load()) {
             ConnectionLost();
             return;
@@ -240,6 +242,41 @@ void X11Driver::Run() {
         }
         if (fds[0].revents & (POLLHUP | POLLERR)) {
             ConnectionLost();
+            return;
+        }
+    }
+}
+
+void X11Driver::DrainEvents() {
+    while (!fLost.load() && XPending(fDisplay) > 0) {
+        XEvent event;
+        XNextEvent(fDisplay, &event);
+        HandleEvent(event);
+    }
+}
+
+void X11Driver::PutFrames() {
+    if (fLost.load()) {
+        return;
+    }
+    for (auto& [id, window] : fWindows) {
+        window.surface->Put(fDisplay, window.xid, fGC, fVisual);
+    }
+}
+
+// Puts every frame handed over so far, waiting for the server to finish
+// reading earlier ones where it must, so that what follows (a read-back)
+// sees them. Bounded: a server that never answers cannot hold it.
+void X11Driver::Settle() {
+    for (int round = 0; round < 100 && !fLost.load(); ++round) {
+        PutFrames();
+        bool waiting = false;
+        for (auto& [id, window] : fWindows) {
+            waiting = waiting || window.surface->Waiting();
+        }
+        XSync(fDisplay, False);  // the completion events are in once it returns
+        DrainEvents();
+        if (!waiting) {
             return;
         }
     }
@@ -274,7 +311,7 @@ void X11Driver::SetCurrentWorkspace(int32 workspace) {
 }
 
 void X11Driver::CreateWindow(int32 id, const WindowDescription& description) {
-    auto surface = std::make_shared<Surface>();
+    auto surface = std::make_shared<Surface>(fShm);
     {
         std::lock_guard lock(fSurfacesLock);
         fSurfaces[id] = surface;
@@ -332,24 +369,41 @@ void X11Driver::SetPointerCapture(int32 id, bool captured) {
     Post([this, id, captured] { DoCapture(id, captured); });
 }
 
-void X11Driver::Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait) {
+// The drawing thread (maybe a player's audio thread): copies what changed
+// into a buffer of the window's surface and wakes the display thread to put
+// it. No task is queued (nothing is allocated) and nothing waits for X.
+void X11Driver::Present(int32 id, const PixelSpan& pixels, const BRegion& dirty) {
     std::shared_ptr<Surface> surface = FindSurface(id);
-    if (!surface) {
-        return;
-    }
-    bool changed = false;
-    uint64 sequence = surface->Submit(pixels, dirty, &changed);
-    if (changed) {
-        Post([this, id] { DoFlush(id); });
-    }
-    if (wait) {
-        surface->WaitShown(sequence);
+    if (surface && surface->Submit(pixels, dirty)) {
+        Wake();
     }
 }
 
 bool X11Driver::ReadWindow(int32 id, Image* out) {
-    std::shared_ptr<Surface> surface = FindSurface(id);
-    return surface && surface->Read(out);
+    if (fLost.load()) {
+        return false;
+    }
+    auto result = std::make_shared<std::promise<std::optional<Image>>>();
+    std::future<std::optional<Image>> future = result->get_future();
+    Post([this, id, result] {
+        Settle();
+        std::optional<Image> image;
+        XWindow* window = Find(id);
+        Image read;
+        if (window && window->surface->Read(&read)) {
+            image = std::move(read);
+        }
+        result->set_value(std::move(image));
+    });
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        return false;
+    }
+    std::optional<Image> image = future.get();
+    if (!image) {
+        return false;
+    }
+    *out = std::move(*image);
+    return true;
 }
 
 bool X11Driver::ReadScreen(Image* out) {
@@ -359,6 +413,7 @@ bool X11Driver::ReadScreen(Image* out) {
     auto result = std::make_shared<std::promise<Image>>();
     std::future<Image> future = result->get_future();
     Post([this, result] {
+        Settle();
         Image image;
         XImage* shot = XGetImage(fDisplay, fRoot, 0, 0, unsigned(fScreen.IntegerWidth() + 1),
                                  unsigned(fScreen.IntegerHeight() + 1), AllPlanes, ZPixmap);

@@ -4,11 +4,14 @@
 // Threads: one display thread owns the X connection and makes every Xlib
 // call (so XInitThreads is not needed). The Driver methods run on the core's
 // threads with the registry lock held: they never wait for the display
-// thread, they queue a task and wake its poll loop through an eventfd. The
-// exceptions wait, and are only called without the registry lock: Present
-// with wait (until the X server has the frame), ReadScreen and GetClipboard.
-// The display thread reports to the core through DisplayEvents holding none
-// of the driver's locks, and never runs add-on code.
+// thread, they queue a task and wake its poll loop through an eventfd.
+// Present hands the frame to the window's surface (X11Surface.h) and wakes
+// the display thread, which puts it; it never waits for the server, so a
+// player's audio thread can present. ReadWindow, ReadScreen and
+// GetClipboard wait for the display thread, and are only called without the
+// registry lock. The display thread sleeps until a task or a frame comes or
+// the server sends something; it reports to the core through DisplayEvents
+// holding none of the driver's locks, and never runs add-on code.
 //
 // Sections of the implementation: X11Driver.cpp (start, the task queue, the
 // poll loop, the Driver methods), X11Windows.cpp (windows, hints, workspaces
@@ -62,7 +65,7 @@ public:
     void SetWorkspaces(int32 id, uint32 workspaces) override;
     void Activate(int32 id) override;
     void SetPointerCapture(int32 id, bool captured) override;
-    void Present(int32 id, const PixelSpan& pixels, BRect dirty, bool wait) override;
+    void Present(int32 id, const PixelSpan& pixels, const BRegion& dirty) override;
     bool ReadWindow(int32 id, Image* out) override;
     bool ReadScreen(Image* out) override;
     void SetClipboard(const std::string& text) override;
@@ -98,12 +101,19 @@ private:
 
     X11Driver(Display* display, Visual* visual, DisplayEvents* events);
     void Post(std::function<void()> task);
+    void Wake();
     void Run();
     // Display thread, once the connection broke: says so once, lets go of
     // every window's waiters and tells the core; then drops every task until
     // the driver goes.
     void ConnectionLost();
     static void OnIOErrorExit(Display* display, void* driver);
+    // Display thread: every event that has arrived; every surface's newest
+    // frame put where the server is free for it; all frames handed over so
+    // far put and taken by the server.
+    void DrainEvents();
+    void PutFrames();
+    void Settle();
     std::shared_ptr<Surface> FindSurface(int32 id);
 
     // X11Windows.cpp, display thread.
@@ -118,7 +128,6 @@ private:
     void DoCapture(int32 id, bool captured);
     // (Re)takes the pointer for the open menu, fMenuGrab.
     void GrabForMenu();
-    void DoFlush(int32 id);
     void SetSizeHints(const XWindow& window);
     void ReadDesktops();
     Window ActiveXid() const;

@@ -86,8 +86,9 @@ void X11Driver::HandleEvent(XEvent& event) {
     if (event.type == fShmCompletion && fShm) {
         auto& done = reinterpret_cast<XShmCompletionEvent&>(event);
         if (XWindow* window = FindX(done.drawable)) {
-            window->surface->Completed();
-            window->surface->Flush(fDisplay, window->xid, fGC, fVisual, fShm);
+            if (window->surface->Completed(done.shmseg)) {
+                window->surface->Put(fDisplay, window->xid, fGC, fVisual);
+            }
         }
         return;
     }

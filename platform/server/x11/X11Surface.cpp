@@ -1,3 +1,5 @@
+// Sections: the buffers and what each one lacks; the drawing thread's
+// Submit; the display thread's puts, repaints and reads; MIT-SHM probing.
 #include "server/x11/X11Surface.h"
 
 #include <sys/ipc.h>
@@ -6,7 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "server/x11/X11Errors.h"
@@ -15,222 +17,358 @@ namespace server::x11 {
 
 namespace {
 
-BRect clip_to(BRect rect, int32 width, int32 height) {
-    rect.left = std::max(rect.left, 0.0f);
-    rect.top = std::max(rect.top, 0.0f);
-    rect.right = std::min(rect.right, float(width - 1));
-    rect.bottom = std::min(rect.bottom, float(height - 1));
-    return rect;
+// The middle slot holds a buffer index and this bit while its frame has not
+// been taken by the display thread.
+constexpr uint32 kFresh = 4;
+constexpr uint32 kIndex = 3;
+
+clipping_rect intersection(const clipping_rect& a, const clipping_rect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
 }
 
-BRect unite(BRect a, BRect b) {
-    if (!a.IsValid()) {
-        return b;
-    }
-    if (!b.IsValid()) {
-        return a;
-    }
-    return BRect(std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                 std::max(a.bottom, b.bottom));
+clipping_rect bounding(const clipping_rect& a, const clipping_rect& b) {
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
 }
+
+// Parts of a frame, as rectangles that may overlap (a pixel copied twice is
+// still copied right); past its capacity the list becomes its bounding box.
+// Fixed storage: adding never allocates.
+struct Parts {
+    static constexpr int kCapacity = 32;
+    clipping_rect rects[kCapacity];
+    int count = 0;
+
+    void Clear() { count = 0; }
+    void Add(const clipping_rect& rect) {
+        if (count == kCapacity) {
+            clipping_rect all = rect;
+            for (int i = 0; i < count; ++i) {
+                all = bounding(all, rects[i]);
+            }
+            rects[0] = all;
+            count = 1;
+            return;
+        }
+        rects[count++] = rect;
+    }
+    void Add(const Parts& other) {
+        for (int i = 0; i < other.count; ++i) {
+            Add(other.rects[i]);
+        }
+    }
+};
 
 }  // namespace
 
-uint64 Surface::Submit(const PixelSpan& pixels, BRect dirty, bool* changed) {
-    *changed = false;
-    std::lock_guard lock(fLock);
-    if (fClosed || !pixels.bits || pixels.width <= 0 || pixels.height <= 0) {
-        return fRequested;
-    }
-    if (pixels.width != fWidth || pixels.height != fHeight) {
-        fWidth = pixels.width;
-        fHeight = pixels.height;
-        fLatest.assign(size_t(fWidth) * size_t(fHeight), 0);
-        fAny = false;
-    }
-    if (!fAny) {
-        dirty = pixels.Bounds();
-    }
-    dirty = clip_to(dirty, fWidth, fHeight);
-    if (!dirty.IsValid()) {
-        return fRequested;
-    }
-    int32 left = int32(dirty.left);
-    int32 count = int32(dirty.right) - left + 1;
-    bool same = fAny;
-    for (int32 y = int32(dirty.top); y <= int32(dirty.bottom); ++y) {
-        const uint32* from = pixels.Row(y) + left;
-        uint32* to = fLatest.data() + size_t(y) * size_t(fWidth) + size_t(left);
-        if (same && memcmp(from, to, size_t(count) * 4) == 0) {
-            continue;
+struct Surface::Buffers {
+    struct Buffer {
+        uint32* pixels = nullptr;  // width x height, rows without gaps
+        bool shared = false;       // pixels are the segment below
+        XShmSegmentInfo segment = {};
+        XImage* image = nullptr;  // display thread
+        bool attached = false;    // display thread: the server reads the segment
+        // Drawing thread: what changed in the window since this buffer was
+        // last written (it lacks these parts).
+        Parts missed;
+        // Written by the drawing thread before the buffer is handed over,
+        // read by the display thread once it took it: what changed since
+        // the frame the display thread took before.
+        Parts news;
+    };
+
+    int32 width = 0;
+    int32 height = 0;
+    Buffer buffer[3];
+    std::atomic<uint32> middle{1};
+    uint32 back = 0;   // drawing thread
+    uint32 front = 2;  // display thread
+    bool inFlight = false;
+    bool anyPut = false;
+
+    static Buffers* Make(int32 width, int32 height, bool useShm);
+    ~Buffers();  // client memory only: Retire has released what the server holds
+};
+
+Surface::Buffers* Surface::Buffers::Make(int32 width, int32 height, bool useShm) {
+    auto* made = new Buffers;
+    made->width = width;
+    made->height = height;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    const clipping_rect all = {0, 0, width - 1, height - 1};
+    for (Buffer& each : made->buffer) {
+        each.missed.Add(all);
+        if (useShm) {
+            each.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+            if (each.segment.shmid >= 0) {
+                void* address = shmat(each.segment.shmid, nullptr, 0);
+                if (address != reinterpret_cast<void*>(-1)) {
+                    each.segment.shmaddr = static_cast<char*>(address);
+                    each.segment.readOnly = False;
+                    each.pixels = static_cast<uint32*>(address);
+                    each.shared = true;
+                    continue;
+                }
+                shmctl(each.segment.shmid, IPC_RMID, nullptr);
+            }
         }
-        same = false;
-        memcpy(to, from, size_t(count) * 4);
+        each.pixels = static_cast<uint32*>(calloc(bytes, 1));
+        if (!each.pixels) {
+            delete made;
+            return nullptr;
+        }
     }
-    if (same) {
-        return fRequested;
-    }
-    fAny = true;
-    fPending = unite(fPending, dirty);
-    *changed = true;
-    return ++fRequested;
+    return made;
 }
 
-void Surface::WaitShown(uint64 sequence) {
-    std::unique_lock lock(fLock);
-    fShown.wait_for(lock, std::chrono::seconds(2),
-                    [&] { return fClosed || fCompleted >= sequence; });
+Surface::Buffers::~Buffers() {
+    for (Buffer& each : buffer) {
+        if (each.shared) {
+            shmdt(each.segment.shmaddr);
+            shmctl(each.segment.shmid, IPC_RMID, nullptr);  // gone once the server detached too
+        } else {
+            free(each.pixels);
+        }
+    }
 }
 
-bool Surface::Read(Image* out) {
-    std::lock_guard lock(fLock);
-    if (!fAny) {
+// Buffers the drawing thread made are either still proposed (freed here) or
+// were taken into use and are the display thread's: fDrawing owns nothing.
+Surface::~Surface() {
+    delete fProposed.exchange(nullptr);
+    // Without a Release (the connection is gone) only client memory is left.
+    if (fShown) {
+        for (auto& each : fShown->buffer) {
+            if (each.image) {
+                each.image->data = nullptr;
+                XDestroyImage(each.image);
+            }
+        }
+        delete fShown;
+    }
+}
+
+// ---- the drawing thread -------------------------------------------------
+
+bool Surface::Submit(const PixelSpan& pixels, const BRegion& dirty) {
+    if (fClosed.load(std::memory_order_acquire) || !pixels.bits || pixels.width <= 0 ||
+        pixels.height <= 0 || dirty.CountRects() == 0) {
         return false;
     }
-    out->width = fWidth;
-    out->height = fHeight;
-    out->pixels = fLatest;
+    Buffers* buffers = fDrawing;
+    if (!buffers || buffers->width != pixels.width || buffers->height != pixels.height) {
+        buffers = Buffers::Make(pixels.width, pixels.height, fUseShm);
+        if (!buffers) {
+            return false;
+        }
+        // Buffers proposed before and never taken are this thread's to free.
+        delete fProposed.exchange(buffers, std::memory_order_acq_rel);
+        fDrawing = buffers;
+    }
+
+    const clipping_rect all = {0, 0, buffers->width - 1, buffers->height - 1};
+    Parts changed;
+    for (int32 i = 0; i < dirty.CountRects(); ++i) {
+        const clipping_rect part = intersection(dirty.RectAtInt(i), all);
+        if (part.IsValid()) {
+            changed.Add(part);
+        }
+    }
+    if (changed.count == 0) {
+        return false;
+    }
+    for (auto& each : buffers->buffer) {
+        each.missed.Add(changed);
+    }
+
+    Buffers::Buffer& back = buffers->buffer[buffers->back];
+    for (int i = 0; i < back.missed.count; ++i) {
+        const clipping_rect& part = back.missed.rects[i];
+        const size_t count = size_t(part.right - part.left + 1);
+        for (int32 y = part.top; y <= part.bottom; ++y) {
+            std::memcpy(back.pixels + size_t(y) * size_t(buffers->width) + size_t(part.left),
+                        pixels.Row(y) + part.left, count * 4);
+        }
+    }
+    back.missed.Clear();
+
+    // Hand the buffer over. A frame still waiting in the middle slot is
+    // replaced, so what changed in it is news to the display thread too; if
+    // the display thread takes it meanwhile, the exchange fails and only
+    // this frame's changes are news.
+    uint32 expected = buffers->middle.load(std::memory_order_acquire);
+    for (;;) {
+        back.news = changed;
+        if (expected & kFresh) {
+            back.news.Add(buffers->buffer[expected & kIndex].news);
+        }
+        if (buffers->middle.compare_exchange_weak(expected, buffers->back | kFresh,
+                                                  std::memory_order_acq_rel,
+                                                  std::memory_order_acquire)) {
+            break;
+        }
+    }
+    buffers->back = expected & kIndex;
     return true;
 }
 
 void Surface::Close() {
-    std::lock_guard lock(fLock);
-    fClosed = true;
-    fShown.notify_all();
+    fClosed.store(true, std::memory_order_release);
 }
 
-bool Surface::EnsureImage(Display* display, Visual* visual, bool useShm) {
-    if (fImage && fImage->width == fWidth && fImage->height == fHeight) {
-        return true;
-    }
-    Release(display);
-    if (fWidth <= 0 || fHeight <= 0) {
-        return false;
-    }
-    if (useShm) {
-        fImage = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &fSegment, unsigned(fWidth),
-                                 unsigned(fHeight));
-        if (fImage) {
-            fSegment.shmid = shmget(IPC_PRIVATE, size_t(fImage->bytes_per_line) * size_t(fHeight),
-                                    IPC_CREAT | 0600);
-            fSegment.shmaddr = fSegment.shmid < 0
-                                   ? reinterpret_cast<char*>(-1)
-                                   : static_cast<char*>(shmat(fSegment.shmid, nullptr, 0));
-            if (fSegment.shmaddr != reinterpret_cast<char*>(-1)) {
-                fImage->data = fSegment.shmaddr;
-                fSegment.readOnly = False;
+// ---- the display thread ------------------------------------------------
+
+void Surface::Adopt(Display* display, Visual* visual, Buffers* buffers) {
+    const unsigned width = unsigned(buffers->width);
+    const unsigned height = unsigned(buffers->height);
+    for (auto& each : buffers->buffer) {
+        if (each.shared) {
+            each.image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &each.segment,
+                                         width, height);
+            if (each.image && each.image->bytes_per_line == buffers->width * 4) {
+                each.image->data = each.segment.shmaddr;
                 ErrorTrap trap(display);
-                XShmAttach(display, &fSegment);
+                XShmAttach(display, &each.segment);
                 XSync(display, False);
-                shmctl(fSegment.shmid, IPC_RMID, nullptr);  // freed once both detach
-                if (!trap.Failed()) {
-                    fShm = true;
-                    return true;
-                }
-                shmdt(fSegment.shmaddr);
-            } else if (fSegment.shmid >= 0) {
-                shmctl(fSegment.shmid, IPC_RMID, nullptr);
+                each.attached = !trap.Failed();
             }
-            fImage->data = nullptr;
-            XDestroyImage(fImage);
-            fImage = nullptr;
+            if (!each.attached && each.image) {
+                each.image->data = nullptr;
+                XDestroyImage(each.image);
+                each.image = nullptr;
+            }
+        }
+        if (!each.attached) {
+            // Plain requests from the same memory.
+            each.image =
+                XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(each.pixels),
+                             width, height, 32, buffers->width * 4);
         }
     }
-    fShm = false;
-    char* data = static_cast<char*>(malloc(size_t(fWidth) * size_t(fHeight) * 4));
-    fImage = XCreateImage(display, visual, 24, ZPixmap, 0, data, unsigned(fWidth),
-                          unsigned(fHeight), 32, fWidth * 4);
-    if (!fImage) {
-        free(data);
+}
+
+void Surface::Retire(Display* display, Buffers* buffers) {
+    bool detached = false;
+    for (auto& each : buffers->buffer) {
+        if (each.attached) {
+            XShmDetach(display, &each.segment);
+            detached = true;
+        }
+    }
+    if (detached) {
+        XSync(display, False);  // the server is done with the segments
+    }
+    for (auto& each : buffers->buffer) {
+        if (each.image) {
+            each.image->data = nullptr;  // the memory is the buffer's own
+            XDestroyImage(each.image);
+            each.image = nullptr;
+        }
+    }
+    delete buffers;
+}
+
+void Surface::Put(Display* display, Window window, GC gc, Visual* visual) {
+    if (Buffers* fresh = fProposed.exchange(nullptr, std::memory_order_acq_rel)) {
+        if (fShown) {
+            Retire(display, fShown);
+        }
+        Adopt(display, visual, fresh);
+        fShown = fresh;
+    }
+    Buffers* buffers = fShown;
+    if (!buffers || buffers->inFlight ||
+        !(buffers->middle.load(std::memory_order_acquire) & kFresh)) {
+        return;
+    }
+    const uint32 taken = buffers->middle.exchange(buffers->front, std::memory_order_acq_rel);
+    buffers->front = taken & kIndex;
+    Buffers::Buffer& front = buffers->buffer[buffers->front];
+    if (!front.image) {
+        return;
+    }
+    // The first frame of these buffers goes whole: the window shows nothing
+    // of them yet.
+    Parts parts;
+    if (buffers->anyPut) {
+        parts = front.news;
+    } else {
+        parts.Add(clipping_rect{0, 0, buffers->width - 1, buffers->height - 1});
+    }
+    for (int i = 0; i < parts.count; ++i) {
+        const clipping_rect& part = parts.rects[i];
+        const int x = part.left;
+        const int y = part.top;
+        const unsigned width = unsigned(part.right - part.left + 1);
+        const unsigned height = unsigned(part.bottom - part.top + 1);
+        if (front.attached) {
+            // Only the last request asks for the completion event: the
+            // server handles them in order.
+            XShmPutImage(display, window, gc, front.image, x, y, x, y, width, height,
+                         i + 1 == parts.count ? True : False);
+        } else {
+            XPutImage(display, window, gc, front.image, x, y, x, y, width, height);
+        }
+    }
+    buffers->inFlight = front.attached && parts.count > 0;
+    buffers->anyPut = true;
+}
+
+bool Surface::Completed(ShmSeg segment) {
+    Buffers* buffers = fShown;
+    if (!buffers || !buffers->inFlight ||
+        buffers->buffer[buffers->front].segment.shmseg != segment) {
         return false;
     }
+    buffers->inFlight = false;
     return true;
 }
 
-void Surface::Flush(Display* display, Window window, GC gc, Visual* visual, bool useShm) {
-    if (fInFlight) {
-        return;  // Completed() puts the newest frame then
-    }
-    uint64 sequence = 0;
-    {
-        std::lock_guard lock(fLock);
-        if (fCompleted >= fRequested || !fAny) {
-            return;
-        }
-        XImage* before = fImage;
-        if (!EnsureImage(display, visual, useShm)) {
-            return;
-        }
-        // A new image starts empty: all of the frame goes into it.
-        BRect part = fImage == before ? clip_to(fPending, fWidth, fHeight)
-                                      : BRect(0, 0, float(fWidth - 1), float(fHeight - 1));
-        for (int32 y = int32(part.top); y <= int32(part.bottom); ++y) {
-            memcpy(
-                fImage->data + size_t(y) * size_t(fImage->bytes_per_line) + size_t(part.left) * 4,
-                fLatest.data() + size_t(y) * size_t(fWidth) + size_t(part.left),
-                size_t(part.IntegerWidth() + 1) * 4);
-        }
-        fPending = BRect();
-        sequence = fRequested;
-    }
-    if (fShm) {
-        XShmPutImage(display, window, gc, fImage, 0, 0, 0, 0, unsigned(fImage->width),
-                     unsigned(fImage->height), True);
-        fInFlight = sequence;
-        XFlush(display);
-        return;
-    }
-    XPutImage(display, window, gc, fImage, 0, 0, 0, 0, unsigned(fImage->width),
-              unsigned(fImage->height));
-    XSync(display, False);
-    std::lock_guard lock(fLock);
-    fCompleted = std::max(fCompleted, sequence);
-    fShown.notify_all();
-}
-
-void Surface::Completed() {
-    if (!fInFlight) {
-        return;
-    }
-    std::lock_guard lock(fLock);
-    fCompleted = std::max(fCompleted, fInFlight);
-    fInFlight = 0;
-    fShown.notify_all();
+bool Surface::Waiting() const {
+    return fShown && fShown->inFlight &&
+           (fShown->middle.load(std::memory_order_acquire) & kFresh) != 0;
 }
 
 void Surface::Repaint(Display* display, Window window, GC gc, int x, int y, int width, int height) {
-    if (!fImage) {
+    const Buffers* buffers = fShown;
+    if (!buffers || !buffers->anyPut) {
         return;
     }
+    const Buffers::Buffer& front = buffers->buffer[buffers->front];
     x = std::max(0, x);
     y = std::max(0, y);
-    width = std::min(width, fImage->width - x);
-    height = std::min(height, fImage->height - y);
-    if (width <= 0 || height <= 0) {
+    width = std::min(width, buffers->width - x);
+    height = std::min(height, buffers->height - y);
+    if (!front.image || width <= 0 || height <= 0) {
         return;
     }
-    if (fShm) {
-        XShmPutImage(display, window, gc, fImage, x, y, x, y, unsigned(width), unsigned(height),
-                     False);
+    if (front.attached) {
+        XShmPutImage(display, window, gc, front.image, x, y, x, y, unsigned(width),
+                     unsigned(height), False);
     } else {
-        XPutImage(display, window, gc, fImage, x, y, x, y, unsigned(width), unsigned(height));
+        XPutImage(display, window, gc, front.image, x, y, x, y, unsigned(width), unsigned(height));
     }
 }
 
+bool Surface::Read(Image* out) const {
+    const Buffers* buffers = fShown;
+    if (!buffers || !buffers->anyPut) {
+        return false;
+    }
+    const uint32* pixels = buffers->buffer[buffers->front].pixels;
+    out->width = buffers->width;
+    out->height = buffers->height;
+    out->pixels.assign(pixels, pixels + size_t(buffers->width) * size_t(buffers->height));
+    return true;
+}
+
 void Surface::Release(Display* display) {
-    if (!fImage) {
-        return;
+    delete fProposed.exchange(nullptr, std::memory_order_acq_rel);
+    if (fShown) {
+        Retire(display, fShown);
+        fShown = nullptr;
     }
-    if (fShm) {
-        XShmDetach(display, &fSegment);
-        XSync(display, False);
-        shmdt(fSegment.shmaddr);
-        fImage->data = nullptr;
-    }
-    XDestroyImage(fImage);  // frees the malloc'ed data of a plain image
-    fImage = nullptr;
-    fShm = false;
-    fInFlight = 0;
 }
 
 bool shm_usable(Display* display) {

@@ -1,68 +1,87 @@
-// A window's pixels on their way to the X server.
+// A window's pixels on their way to the X server, in three buffers that take
+// turns, so that neither the drawing thread nor the display thread ever
+// waits for the other or for the server:
+//   back    the drawing thread's: Submit copies the changed parts of the
+//           window into it, then swaps it with the middle buffer;
+//   middle  the newest finished frame, not yet taken;
+//   front   the display thread's: the frame it put last, which the server
+//           may still be reading (a MIT-SHM put is read after the call, and
+//           its completion event says when that is over).
+// The display thread takes the middle buffer whenever the front one is free
+// again. Frames that come faster than the server takes them replace each
+// other in the middle buffer: the newest frame is always the one shown next.
+// A buffer that misses frames remembers what changed meanwhile, so Submit
+// copies only the parts it lacks. With MIT-SHM the buffers are the shared
+// segments themselves: the X server reads the pixels Submit wrote.
 //
-// The drawing thread (BWindow::Flush/Sync, through Driver::Present) hands the
-// window's buffer to Submit, which keeps a copy: only the dirty part is
-// compared with what was presented last and copied when it differs, so an
-// unchanged frame costs a comparison and nothing else. The display thread
-// then copies the newest frame into the X image (a MIT-SHM segment, or plain
-// memory for XPutImage) and puts it; WaitShown returns once the X server has
-// taken the frame (the SHM completion event, or XSync for the fallback).
+// Threads: Submit runs on the drawing thread (one at a time: it holds the
+// window's lock); Close on any thread; everything else on the display
+// thread. Submit allocates only when the window's size changed (new
+// buffers); it never waits and never makes an Xlib call.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <vector>
+#include <atomic>
+#include <memory>
 
 #include "interface/Painter.h"
+#include "interface/Region.h"
 #include "server/Driver.h"
 
 namespace server::x11 {
 
 class Surface {
 public:
+    // useShm: make the buffers shared segments (the display has MIT-SHM).
+    explicit Surface(bool useShm) : fUseShm(useShm) {}
+    ~Surface();
+
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
     // ---- the drawing thread ----
-    // Returns the frame's sequence number (to wait for), and sets *changed
-    // when the display thread has something new to put.
-    uint64 Submit(const PixelSpan& pixels, BRect dirty, bool* changed);
-    // Waits until frame `sequence` is on the X server (or the window is gone,
-    // or two seconds passed: a dead server must not hang the window thread).
-    void WaitShown(uint64 sequence);
-    bool Read(Image* out);
-    // The window is destroyed: waiters return.
+    // Hands over the window's pixels, of which dirty changed: when it
+    // returns, the surface has its own copy. True when the display thread
+    // has a new frame to put (the caller wakes it).
+    bool Submit(const PixelSpan& pixels, const BRegion& dirty);
+
+    // ---- any thread ----
+    // The window is destroyed: Submit does nothing from now on.
     void Close();
 
     // ---- the display thread ----
-    // Puts the newest frame unless one is still being read by the server.
-    void Flush(Display* display, Window window, GC gc, Visual* visual, bool useShm);
-    // A completion event for this surface's put arrived.
-    void Completed();
-    // Shows what was put last again (Expose).
+    // Puts the newest frame, unless none came or the server still reads the
+    // last one. Takes new buffers into use first (attaching their segments).
+    void Put(Display* display, Window window, GC gc, Visual* visual);
+    // A MIT-SHM completion event for segment `segment` arrived: the server is
+    // done with the frame put from it. True when it was this surface's.
+    bool Completed(ShmSeg segment);
+    // A frame was submitted that is not put yet, while the last put is still
+    // being read (so only a completion event can let it through).
+    bool Waiting() const;
+    // Shows the part of the frame put last again (Expose).
     void Repaint(Display* display, Window window, GC gc, int x, int y, int width, int height);
-    // Frees the X image and its segment.
+    // The frame put last; false before the first.
+    bool Read(Image* out) const;
+    // Frees the buffers and their X images and segments.
     void Release(Display* display);
 
 private:
-    bool EnsureImage(Display* display, Visual* visual, bool useShm);
+    struct Buffers;
 
-    std::mutex fLock;  // guards the fields up to fClosed
-    std::condition_variable fShown;
-    int32 fWidth = 0;
-    int32 fHeight = 0;
-    std::vector<uint32> fLatest;  // the newest frame submitted
-    BRect fPending;               // its part not yet copied to the image
-    bool fAny = false;            // a frame was submitted since the last resize
-    uint64 fRequested = 0;        // the newest frame's sequence
-    uint64 fCompleted = 0;        // the newest frame the server has taken
-    bool fClosed = false;
+    // Display thread.
+    void Adopt(Display* display, Visual* visual, Buffers* buffers);
+    void Retire(Display* display, Buffers* buffers);
 
-    // Display thread only.
-    XImage* fImage = nullptr;
-    XShmSegmentInfo fSegment = {};
-    bool fShm = false;
-    uint64 fInFlight = 0;  // a SHM put the server has not finished reading
+    const bool fUseShm;
+    std::atomic<bool> fClosed{false};
+    // Buffers for a new size, made by the drawing thread and not yet taken
+    // into use by the display thread (which exchanges it with null).
+    std::atomic<Buffers*> fProposed{nullptr};
+    Buffers* fDrawing = nullptr;  // drawing thread: the buffers Submit fills
+    Buffers* fShown = nullptr;    // display thread: the buffers in use
 };
 
 // Tries to attach a MIT-SHM segment once, so a display where the extension is

@@ -330,12 +330,6 @@ void X11Driver::DoCapture(int32 id, bool captured) {
     }
 }
 
-void X11Driver::DoFlush(int32 id) {
-    if (XWindow* window = Find(id)) {
-        window->surface->Flush(fDisplay, window->xid, fGC, fVisual, fShm);
-    }
-}
-
 void X11Driver::ReadDesktops() {
     unsigned long check = 0;
     unsigned long count = 0;
