@@ -33,6 +33,7 @@ int32_t needle_index(float position);
 struct NeedleTip {
     int32_t x;
     int32_t y;
+    bool operator==(const NeedleTip&) const = default;
 };
 
 // The tip of each needle for a table index (0..1440); the tables must be filled.

@@ -1,13 +1,44 @@
 #include "drawing/SmoothLine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 uint8_t mix(uint8_t old_value, uint8_t color, float weight) {
     return static_cast<uint8_t>(color + static_cast<int32_t>(weight * (old_value - color)));
+}
+
+inline uint32_t blend_word(uint32_t pixel, rgb_color color, float weight) {
+    const float w = weight > 0.8f ? 0.8f : weight;
+#if defined(__SSE2__)
+    // Lanes blue, green, red, alpha as 32-bit integers; each colour lane
+    // becomes c + trunc(w * float(old - c)), exactly the scalar sum.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i old = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), zero), zero);
+    const uint32_t word =
+        uint32_t{color.blue} | uint32_t{color.green} << 8 | uint32_t{color.red} << 16;
+    const __m128i c = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+    const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(old, c));
+    const __m128i moved = _mm_cvttps_epi32(_mm_mul_ps(difference, _mm_set1_ps(w)));
+    const __m128i mixed = _mm_add_epi32(moved, c);  // within 0..255: packing keeps it
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(mixed, zero), zero);
+    return (static_cast<uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x00ffffffu) | (pixel & 0xff000000u);
+#else
+    auto mix_at = [&](int shift, uint8_t c) {
+        return uint32_t{mix(static_cast<uint8_t>(pixel >> shift), c, w)} << shift;
+    };
+    return mix_at(0, color.blue) | mix_at(8, color.green) | mix_at(16, color.red) |
+           (pixel & 0xff000000u);
+#endif
 }
 
 struct FixedColor {
@@ -27,44 +58,53 @@ struct LiveColor {
 
 // The four cases differ in which direction is the major step (taken every
 // step) and which the minor one (taken when the error term comes due), and in
-// which neighbour of the cursor shares the coverage.
-template <typename ColorSource>
-void draw_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-               ColorSource needle_color) {
+// which neighbour of the cursor shares the coverage. touch(x, y, neighbour,
+// cursor_weight, neighbour_weight) is called once a step, for the cursor
+// (x, y) and its neighbour (x, y) + neighbour, each weight the share of the
+// old pixel that survives; the cursor is mixed first. Pixel (x, y) is frame
+// word y * 300 + x (x = -1 would be the last word of the row above).
+struct Step {
+    int32_t x;
+    int32_t y;
+};
+
+template <typename Touch>
+void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Touch touch) {
     const int32_t dx = x1 - x0;
     const int32_t dy = y1 - y0;
-    const ptrdiff_t row_step = dy >= 0 ? FRAME_WIDTH : -FRAME_WIDTH;
+    const int32_t row_step = dy >= 0 ? 1 : -1;
     const int32_t ady = std::abs(dy);
 
-    ptrdiff_t cursor = ptrdiff_t{y0} * FRAME_WIDTH + x0;
-    ptrdiff_t major, minor, neighbour;
+    int32_t x = x0;
+    int32_t y = y0;
+    Step major, minor, neighbour;
     double slope;
     int32_t steps;
     if (dx > 0 && ady < dx) {  // shallow rightward
-        major = 1;
-        minor = row_step;
-        neighbour = row_step;
+        major = {1, 0};
+        minor = {0, row_step};
+        neighbour = {0, row_step};
         slope = static_cast<double>(ady) / dx;
         steps = dx + 1;
     } else if (dx > 0) {  // steep rightward
-        major = row_step;
-        minor = 1;
-        neighbour = 1;
+        major = {0, row_step};
+        minor = {1, 0};
+        neighbour = {1, 0};
         slope = static_cast<double>(dx) / ady;
         steps = ady + 1;
         // Start one column left, so a nearly vertical line covers columns
         // x0 - 1 and x0 as the steep leftward case does.
-        cursor -= 1;
+        x -= 1;
     } else if (-dx > ady) {  // shallow leftward
-        major = -1;
-        minor = row_step;
-        neighbour = row_step;
+        major = {-1, 0};
+        minor = {0, row_step};
+        neighbour = {0, row_step};
         slope = static_cast<double>(ady) / -dx;
         steps = -dx + 1;
     } else {  // steep leftward, vertical lines included
-        major = row_step;
-        minor = -1;
-        neighbour = -1;
+        major = {0, row_step};
+        minor = {-1, 0};
+        neighbour = {-1, 0};
         slope = ady == 0 ? 0.0 : static_cast<double>(-dx) / ady;
         // An exact leftward diagonal is drawn a little steeper.
         if (slope == 1.0)
@@ -75,18 +115,73 @@ void draw_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     double error = static_cast<float>(slope - 0.5);
     for (int32_t step = 0; step < steps; ++step) {
         if (error >= 0) {
-            cursor += minor;
+            x += minor.x;
+            y += minor.y;
             error -= 1;
         }
-        rgb_color color = needle_color();
-        color_blend(color, reinterpret_cast<bit_color*>(pixels + cursor),
-                    static_cast<float>(error + 1));
-        color = needle_color();
-        color_blend(color, reinterpret_cast<bit_color*>(pixels + cursor + neighbour),
-                    static_cast<float>(-error));
-        cursor += major;
+        touch(x, y, neighbour, static_cast<float>(error + 1), static_cast<float>(-error));
+        x += major.x;
+        y += major.y;
         error += slope;
     }
+}
+
+#if defined(__SSE2__)
+// Two neighbouring words mixed at once (a steep line's cursor and its
+// neighbour share a row): the same lanes as blend_word, twice.
+inline void blend_pair(uint32_t* first, rgb_color first_color, float first_weight,
+                       rgb_color second_color, float second_weight) {
+    const float w0 = first_weight > 0.8f ? 0.8f : first_weight;
+    const float w1 = second_weight > 0.8f ? 0.8f : second_weight;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first));
+    const __m128i halves = _mm_unpacklo_epi8(words, zero);
+    auto lanes_of = [&](rgb_color color) {
+        const uint32_t word =
+            uint32_t{color.blue} | uint32_t{color.green} << 8 | uint32_t{color.red} << 16;
+        return _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), zero), zero);
+    };
+    auto mix_lanes = [](__m128i old, __m128i c, float w) {
+        const __m128 difference = _mm_cvtepi32_ps(_mm_sub_epi32(old, c));
+        return _mm_add_epi32(_mm_cvttps_epi32(_mm_mul_ps(difference, _mm_set1_ps(w))), c);
+    };
+    const __m128i c0 = lanes_of(first_color);
+    const __m128i c1 = lanes_of(second_color);
+    const __m128i mixed0 = mix_lanes(_mm_unpacklo_epi16(halves, zero), c0, w0);
+    const __m128i mixed1 = mix_lanes(_mm_unpackhi_epi16(halves, zero), c1, w1);
+    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(mixed0, mixed1), zero);
+    const __m128i alpha = _mm_set_epi32(0, 0, int(0xff000000u), int(0xff000000u));
+    const __m128i kept = _mm_or_si128(_mm_andnot_si128(alpha, bytes), _mm_and_si128(alpha, words));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), kept);
+}
+#endif
+
+template <typename ColorSource>
+void draw_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+               ColorSource needle_color) {
+    walk_line(
+        x0, y0, x1, y1,
+        [&](int32_t x, int32_t y, Step neighbour, float cursor_weight, float neighbour_weight) {
+            uint32_t* cursor = pixels + ptrdiff_t{y} * FRAME_WIDTH + x;
+            const ptrdiff_t beside = ptrdiff_t{neighbour.y} * FRAME_WIDTH + neighbour.x;
+            // The colour is read for each mix, the cursor's first.
+            const rgb_color cursor_color = needle_color();
+            const rgb_color neighbour_color = needle_color();
+#if defined(__SSE2__)
+            if (beside == 1) {
+                blend_pair(cursor, cursor_color, cursor_weight, neighbour_color, neighbour_weight);
+                return;
+            }
+            if (beside == -1) {
+                blend_pair(cursor - 1, neighbour_color, neighbour_weight, cursor_color,
+                           cursor_weight);
+                return;
+            }
+#endif
+            *cursor = blend_word(*cursor, cursor_color, cursor_weight);
+            cursor[beside] = blend_word(cursor[beside], neighbour_color, neighbour_weight);
+        });
 }
 
 }  // namespace
@@ -98,6 +193,10 @@ void color_blend(rgb_color& color, bit_color* pixel, float weight) {
     pixel->red = mix(pixel->red, color.red, w);
 }
 
+uint32_t color_blend_word(uint32_t pixel, rgb_color color, float weight) {
+    return blend_word(pixel, color, weight);
+}
+
 void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  rgb_color needle) {
     draw_line(pixels, x0, y0, x1, y1, FixedColor{needle});
@@ -106,4 +205,42 @@ void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y
 void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  uint8_t* live_needle_rgb) {
     draw_line(pixels, x0, y0, x1, y1, LiveColor{live_needle_rgb});
+}
+
+void line_footprint(int32_t x0, int32_t y0, int32_t x1, int32_t y1, LineFootprint* footprint) {
+    std::fill(std::begin(footprint->left), std::end(footprint->left), INT16_MAX);
+    std::fill(std::begin(footprint->right), std::end(footprint->right), INT16_MIN);
+    footprint->top = FRAME_HEIGHT;
+    footprint->bottom = -1;
+    // Touches come in runs on one row (both pixels of a steep step, a shallow
+    // line's run along its row): each run is kept once it ends.
+    int32_t row = -1;
+    int32_t run_left = 0;
+    int32_t run_right = -1;
+    auto keep = [&] {
+        if (row < 0 || row >= FRAME_HEIGHT || run_left > run_right) {
+            return;
+        }
+        footprint->left[row] =
+            static_cast<int16_t>(std::min<int32_t>(footprint->left[row], run_left));
+        footprint->right[row] =
+            static_cast<int16_t>(std::max<int32_t>(footprint->right[row], run_right));
+        footprint->top = std::min(footprint->top, row);
+        footprint->bottom = std::max(footprint->bottom, row);
+    };
+    auto touch = [&](int32_t x, int32_t y) {
+        if (y != row) {
+            keep();
+            row = y;
+            run_left = run_right = x;
+            return;
+        }
+        run_left = std::min(run_left, x);
+        run_right = std::max(run_right, x);
+    };
+    walk_line(x0, y0, x1, y1, [&](int32_t x, int32_t y, Step neighbour, float, float) {
+        touch(x, y);
+        touch(x + neighbour.x, y + neighbour.y);
+    });
+    keep();
 }

@@ -27,6 +27,12 @@ struct [[gnu::may_alias]] bit_color {
 // alpha byte is left alone.
 void color_blend(rgb_color& color, bit_color* pixel, float weight);
 
+// color_blend on a whole frame word (bytes B, G, R, A), as one vector
+// operation: the same single-precision products and truncations, the same
+// bytes, the alpha byte kept. For weights from 0 up (callers pass none
+// below); the line drawer mixes through it.
+uint32_t color_blend_word(uint32_t pixel, rgb_color color, float weight);
+
 // Draws the line from (x0, y0) to (x1, y1) in `needle` into `pixels`, 300
 // pixels a row. No clipping: the caller keeps every touched pixel inside the
 // buffer (for the needles: the rows between tip and pivot, one column either
@@ -41,3 +47,16 @@ void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y
 // atomically, so a frame may mix old and new channels but never races.
 void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  uint8_t* live_needle_rgb);
+
+// The pixels smooth_line touches for a line, row by row: for each row from
+// top to bottom, the leftmost and rightmost column touched (left > right for
+// a row in between that is not touched). Computed by the line's own steps,
+// without drawing. Rows outside the frame are not kept, and columns are
+// those of the line's own row: the caller draws only lines inside the frame.
+struct LineFootprint {
+    int32_t top = 0;
+    int32_t bottom = -1;  // empty while bottom < top
+    int16_t left[FRAME_HEIGHT];
+    int16_t right[FRAME_HEIGHT];
+};
+void line_footprint(int32_t x0, int32_t y0, int32_t x1, int32_t y1, LineFootprint* footprint);

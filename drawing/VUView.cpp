@@ -68,8 +68,15 @@ void VUView::AttachedToWindow() {
     }
 }
 
-void VUView::Draw(BRect) {
+// The window erased what the update covers (or shows nothing yet): the
+// frame goes whole, even where the needles did not move. An update of part
+// of the view clips that frame to the part, so the one after goes whole too.
+void VUView::Draw(BRect updateRect) {
+    whole_frame_wanted.store(true, std::memory_order_relaxed);
     DrawVU();
+    if (!updateRect.Contains(Bounds())) {
+        whole_frame_wanted.store(true, std::memory_order_relaxed);
+    }
 }
 
 void VUView::MouseDown(BPoint where) {

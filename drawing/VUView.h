@@ -23,6 +23,9 @@
 
 #include <atomic>
 
+#include "drawing/CoverMask.h"
+#include "drawing/FrameDamage.h"
+#include "interface/Region.h"
 #include "interface/View.h"
 
 class BBitmap;
@@ -78,7 +81,22 @@ public:
     bool first_setup = true;
     uint32 saved_event_mask = 0;
 
-    // Frames this view has put on the screen (DrawVU completed), for tests
-    // and the benchmark; any thread may read it.
+    // Frames this view has put on the screen (DrawVU completed, including a
+    // frame that needed no drawing because the screen showed it already),
+    // for tests and the benchmark; any thread may read it.
     std::atomic<int64> frames_shown{0};
+
+private:
+    // What the frame on the screen is made of, the parts of the frame to
+    // compose again, and where the foreground shows through (built for
+    // cover_key: the foreground's serial number and way of laying it); all
+    // used under the drawing lock only (VUViewDraw.cpp).
+    FrameDamage frame_damage;
+    FrameWork frame_work;
+    CoverMask cover_mask;
+    uint64 cover_key[2] = {0, 0};
+    // Set by Draw (the window's thread) when the window's buffer was erased
+    // or is only partly redrawn: the next frame is composed and shown whole.
+    // Taken by DrawVU under the drawing lock.
+    std::atomic<bool> whole_frame_wanted{true};
 };

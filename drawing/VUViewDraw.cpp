@@ -32,6 +32,8 @@ namespace {
 // a frame, in microseconds.
 constexpr bigtime_t WINDOW_LOCK_BOUND = 2000;
 
+constexpr int32 FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT * 4;
+
 bool lock_window(BWindow* window) {
     if (window->IsLocked()) {
         return window->Lock();  // recursive: this thread already holds it
@@ -53,6 +55,15 @@ void VUView::smooth_line(uint32* pixels, int32 x0, int32 y0, int32 x1, int32 y1)
     ::smooth_line(pixels, x0, y0, x1, y1, &prefs->needle_red);
 }
 
+// One frame, composed where it changes. The offscreen frame always holds
+// the whole frame last composed, and the screen shows it: a frame that
+// would be the same is not composed at all, and one where only the needles
+// moved (or changed colour) is redone only in the needles' bands, old and
+// new (drawing/FrameDamage.h): the background copied where the foreground
+// lets it show, both needles drawn, the foreground laid where it changes
+// anything, and what can show handed to the screen. The offscreen frame and
+// the screen then hold the same pixels as if the whole frame had been
+// composed. Images of another shape than 300 by 100 go whole every frame.
 void VUView::DrawVU() {
     VUMeter* window = meter_window;
     if (!window) {
@@ -67,36 +78,89 @@ void VUView::DrawVU() {
         lock.Unlock();
         return;
     }
+
+    VUPrefs* prefs = Prefs();
+    FrameRecipe recipe;
+    recipe.tips[0] = left_needle_tip(needle_index(relaxed_load(left_pos)));
+    recipe.tips[1] = right_needle_tip(needle_index(relaxed_load(right_pos)));
+    recipe.needle_red = prefs ? relaxed_load(prefs->needle_red) : 0;
+    recipe.needle_green = prefs ? relaxed_load(prefs->needle_green) : 0;
+    recipe.needle_blue = prefs ? relaxed_load(prefs->needle_blue) : 0;
+    recipe.white_transparent = !prefs || relaxed_load(prefs->white_transparent);
+    recipe.back_image = back_bitmap->SerialNumber();
+    recipe.front_image = front_bitmap->SerialNumber();
+    bool whole = whole_frame_wanted.exchange(false, std::memory_order_relaxed);
+    const bool framed = back_bitmap->BitsLength() == FRAME_BYTES &&
+                        front_bitmap->BitsLength() == FRAME_BYTES &&
+                        offscreen->BitsLength() == FRAME_BYTES;
+    const uint64 key[2] = {
+        recipe.front_image,
+        uint64(recipe.white_transparent) | uint64(front_bitmap->ColorSpace() == B_RGBA32) << 1};
+    if (framed && (key[0] != cover_key[0] || key[1] != cover_key[1])) {
+        cover_mask.Build(static_cast<const uint32*>(front_bitmap->Bits()), recipe.white_transparent,
+                         front_bitmap->ColorSpace() == B_RGBA32);
+        cover_key[0] = key[0];
+        cover_key[1] = key[1];
+    }
+    if (!frame_damage.Plan(recipe, whole || !framed, cover_mask, &frame_work)) {
+        // The screen shows this very frame already.
+        frames_shown.fetch_add(1, std::memory_order_relaxed);
+        lock.Unlock();
+        return;
+    }
+    whole = frame_work.whole;
+
     if (!lock_window(window)) {
+        whole_frame_wanted.store(whole || whole_frame_wanted.load(std::memory_order_relaxed),
+                                 std::memory_order_relaxed);
         lock.Unlock();
         return;
     }
     if (!offscreen->Lock()) {  // a frame without pixel memory: skipped
         window->Unlock();
+        whole_frame_wanted.store(true, std::memory_order_relaxed);
         lock.Unlock();
         return;
     }
 
-    const NeedleTip left = left_needle_tip(needle_index(relaxed_load(left_pos)));
-    const NeedleTip right = right_needle_tip(needle_index(relaxed_load(right_pos)));
-
     auto* pixels = static_cast<uint32*>(offscreen->Bits());
-    std::memcpy(pixels, back_bitmap->Bits(),
-                size_t(std::min(back_bitmap->BitsLength(), offscreen->BitsLength())));
-    smooth_line(pixels, LEFT_PIVOT_X, PIVOT_Y, left.x, left.y);
-    smooth_line(pixels, RIGHT_PIVOT_X, PIVOT_Y, right.x, right.y);
+    const auto* background = static_cast<const uint32*>(back_bitmap->Bits());
+    if (framed) {
+        for (int32 i = 0; i < frame_work.fresh.CountRects(); ++i) {
+            const clipping_rect part = frame_work.fresh.RectAtInt(i);
+            const size_t bytes = size_t(part.right - part.left + 1) * 4;
+            for (int32 y = part.top; y <= part.bottom; ++y) {
+                const size_t start = size_t(y) * FRAME_WIDTH + size_t(part.left);
+                std::memcpy(pixels + start, background + start, bytes);
+            }
+        }
+    } else {
+        // Images of another shape than the frame's: the plain copy, whole.
+        std::memcpy(pixels, background,
+                    size_t(std::min(back_bitmap->BitsLength(), offscreen->BitsLength())));
+    }
+    if (frame_work.needles[0]) {
+        smooth_line(pixels, LEFT_PIVOT_X, PIVOT_Y, recipe.tips[0].x, recipe.tips[0].y);
+    }
+    if (frame_work.needles[1]) {
+        smooth_line(pixels, RIGHT_PIVOT_X, PIVOT_Y, recipe.tips[1].x, recipe.tips[1].y);
+    }
 
-    VUPrefs* prefs = Prefs();
     offscreen_view->SetDrawingMode(B_OP_OVER);
-    if (prefs && !relaxed_load(prefs->white_transparent)) {
+    if (!recipe.white_transparent) {
         offscreen_view->SetDrawingMode(B_OP_ALPHA);
         offscreen_view->SetBlendingMode(B_PIXEL_ALPHA, B_ALPHA_OVERLAY);
     }
+    offscreen_view->ConstrainClippingRegion(whole ? nullptr : &frame_work.covered);
     offscreen_view->DrawBitmapAsync(front_bitmap, B_ORIGIN);
     offscreen_view->Sync();
+    offscreen_view->ConstrainClippingRegion(nullptr);
 
+    ConstrainClippingRegion(whole ? nullptr : &frame_work.fresh);
     DrawBitmapAsync(offscreen, B_ORIGIN);
     Sync();
+    ConstrainClippingRegion(nullptr);
+    frame_damage.Composed();
     frames_shown.fetch_add(1, std::memory_order_relaxed);
 
     offscreen->Unlock();

@@ -1,6 +1,7 @@
 #include "interface/Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,10 +27,15 @@ int32 bytes_per_pixel(color_space space) {
 // Largest bitmap the kits make: 16384 pixels a side.
 constexpr int32 kMaxSide = 16384;
 
+std::atomic<uint64> next_serial{1};
+
 }  // namespace
 
 BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool /*needsContiguous*/)
-    : fBounds(bounds), fSpace(space), fAcceptsViews(acceptsViews) {
+    : fBounds(bounds),
+      fSpace(space),
+      fAcceptsViews(acceptsViews),
+      fSerial(next_serial.fetch_add(1, std::memory_order_relaxed)) {
     int32 pixelBytes = bytes_per_pixel(space);
     if (pixelBytes == 0 || !bounds.IsValid() || !std::isfinite(bounds.Width()) ||
         !std::isfinite(bounds.Height())) {

@@ -28,6 +28,10 @@ public:
     void* Bits() const { return fBits; }
     int32 BitsLength() const { return fBitsLength; }
     int32 BytesPerRow() const { return fBytesPerRow; }
+    // A number no other bitmap of this process had or will have (unlike the
+    // address, which a new bitmap may reuse): a drawing that remembers what
+    // it was made of can tell a replaced image from the same one.
+    uint64 SerialNumber() const { return fSerial; }
 
     // Copies length bytes of data into the pixels starting at byte offset.
     // For a B_RGB32 or B_RGBA32 source the data is packed 3-byte pixels in the
@@ -58,5 +62,6 @@ private:
     int32 fBitsLength = 0;
     int32 fBytesPerRow = 0;
     bool fAcceptsViews = false;
+    uint64 fSerial;
     Private* fPrivate = nullptr;  // the drawing target of accepted views, made on demand
 };

@@ -49,6 +49,7 @@ struct BBitmap::Private final : ViewRoot {
     BRect UpdateClip() override { return BRect(); }
     void Invalidate(BRect) override {}
     void Drawn(BRect) override {}
+    void Drawn(const BRegion&) override {}
     void Flush(bool) override {}
     BPoint ScreenOrigin() override { return BPoint(); }
 

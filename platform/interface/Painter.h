@@ -13,6 +13,7 @@
 #include "support/SupportDefs.h"
 
 class BFont;
+struct clipping_rect;
 
 struct PixelSpan {
     uint8* bits = nullptr;
@@ -57,6 +58,11 @@ void StrokeRoundRect(const PixelSpan& span, const DrawState& state, BRect rect, 
 // source has no alpha channel (B_RGB32): it is then opaque in B_OP_ALPHA.
 void DrawBitmap(const PixelSpan& span, const DrawState& state, const PixelSpan& src,
                 bool srcHasAlpha, BRect srcRect, BRect dstRect);
+// The same, drawn only inside clips (count boxes in span coordinates, which
+// must not overlap), within state.clip: each pixel is drawn once at most.
+void DrawBitmap(const PixelSpan& span, const DrawState& state, const PixelSpan& src,
+                bool srcHasAlpha, BRect srcRect, BRect dstRect, const clipping_rect* clips,
+                int32 count);
 
 // Anti-aliased text in the high colour with its baseline starting at origin.
 // Returns the pen position after the last glyph.

@@ -7,6 +7,7 @@
 #include "interface/Painter.h"
 #include "interface/PainterPixels.h"
 #include "interface/PixelRows.h"
+#include "interface/Region.h"
 
 using namespace painter_detail;
 
@@ -73,6 +74,12 @@ namespace painter {
 
 void DrawBitmap(const PixelSpan& span, const DrawState& state, const PixelSpan& source,
                 bool srcHasAlpha, BRect srcRect, BRect dstRect) {
+    DrawBitmap(span, state, source, srcHasAlpha, srcRect, dstRect, nullptr, 0);
+}
+
+void DrawBitmap(const PixelSpan& span, const DrawState& state, const PixelSpan& source,
+                bool srcHasAlpha, BRect srcRect, BRect dstRect, const clipping_rect* clips,
+                int32 clipCount) {
     if (source.bits == nullptr || !srcRect.IsValid() || !dstRect.IsValid())
         return;
     Box src = BoxOf(srcRect), dst = BoxOf(dstRect);
@@ -91,32 +98,44 @@ void DrawBitmap(const PixelSpan& span, const DrawState& state, const PixelSpan& 
             inside.y1 != src.y1)
             return;
     }
-    Box draw = dst & ClipBox(span, state);
-    if (draw.Empty() || src.Empty())
+    if (src.Empty())
         return;
     m.src = src;
     m.dst = dst;
-    m.dx0 = draw.x0;
-    m.dy0 = draw.y0;
-    m.n = draw.x1 - draw.x0 + 1;
-    m.rows = draw.y1 - draw.y0 + 1;
-    m.sx0 = src.x0 + (draw.x0 - dst.x0);
-    m.sy0 = src.y0 + (draw.y0 - dst.y0);
+    const Box clip = ClipBox(span, state);
 
-    switch (state.mode) {
-        case B_OP_COPY:
-            Blit<Kernel::kCopy>(span, source, m);
-            break;
-        case B_OP_ALPHA:
-            if (srcHasAlpha)
-                Blit<Kernel::kAlpha>(span, source, m);
-            else
+    // The setup above is done once; each clip box only cuts the rows.
+    auto blit = [&](const Box& box) {
+        Box draw = dst & box;
+        if (draw.Empty())
+            return;
+        m.dx0 = draw.x0;
+        m.dy0 = draw.y0;
+        m.n = draw.x1 - draw.x0 + 1;
+        m.rows = draw.y1 - draw.y0 + 1;
+        m.sx0 = src.x0 + (draw.x0 - dst.x0);
+        m.sy0 = src.y0 + (draw.y0 - dst.y0);
+        switch (state.mode) {
+            case B_OP_COPY:
                 Blit<Kernel::kCopy>(span, source, m);
-            break;
-        default:  // B_OP_OVER, and the modes this painter does not mix by
-            Blit<Kernel::kOver>(span, source, m);
-            break;
+                break;
+            case B_OP_ALPHA:
+                if (srcHasAlpha)
+                    Blit<Kernel::kAlpha>(span, source, m);
+                else
+                    Blit<Kernel::kCopy>(span, source, m);
+                break;
+            default:  // B_OP_OVER, and the modes this painter does not mix by
+                Blit<Kernel::kOver>(span, source, m);
+                break;
+        }
+    };
+    if (!clips) {
+        blit(clip);
+        return;
     }
+    for (int32 i = 0; i < clipCount; i++)
+        blit(clip & Box{clips[i].left, clips[i].top, clips[i].right, clips[i].bottom});
 }
 
 }  // namespace painter

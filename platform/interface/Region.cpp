@@ -116,6 +116,11 @@ void BRegion::Include(const BRegion* region) {
     if (!region || region == this) {
         return;
     }
+    if (fRects.empty()) {
+        fRects = region->fRects;  // keeps this region's storage where it is large enough
+        fFrame = region->fFrame;
+        return;
+    }
     for (const clipping_rect& rect : region->fRects) {
         Include(rect);
     }

@@ -38,6 +38,8 @@ public:
     int32 CountRects() const { return int32(fRects.size()); }
     BRect RectAt(int32 index) const;
     clipping_rect RectAtInt(int32 index) const { return fRects[size_t(index)]; }
+    // All CountRects() of them, in one array.
+    const clipping_rect* Rects() const { return fRects.data(); }
 
     void Set(BRect rect);
     void Set(clipping_rect rect);

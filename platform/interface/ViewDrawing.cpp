@@ -83,6 +83,11 @@ void BView::FinishCanvas(const Canvas& canvas, BRect drawnInView) const {
         fRoot->Drawn(drawn);
         return;
     }
+    const BRect regionFrame = canvas.ToRoot(canvas.region->Frame());
+    if (drawn.Contains(regionFrame) && canvas.offset == BPoint(0, 0)) {
+        fRoot->Drawn(*canvas.region);  // all of it, as it is
+        return;
+    }
     for (int32 i = 0; i < canvas.region->CountRects(); ++i) {
         const BRect part = canvas.ToRoot(canvas.region->RectAt(i)) & drawn;
         if (part.IsValid()) {
@@ -168,9 +173,15 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination) {
     BRect from = source.OffsetByCopy(-bounds.left, -bounds.top);
     const bool alpha = bitmap->ColorSpace() == B_RGBA32;
     const BRect to = canvas.ToRoot(destination);
-    PaintClipped(canvas, [&](const DrawState& state) {
-        painter::DrawBitmap(canvas.span, state, pixels, alpha, from, to);
-    });
+    if (canvas.region && canvas.offset == BPoint(0, 0)) {
+        // The region is in root coordinates already: one call for all of it.
+        painter::DrawBitmap(canvas.span, canvas.state, pixels, alpha, from, to,
+                            canvas.region->Rects(), canvas.region->CountRects());
+    } else {
+        PaintClipped(canvas, [&](const DrawState& state) {
+            painter::DrawBitmap(canvas.span, state, pixels, alpha, from, to);
+        });
+    }
     FinishCanvas(canvas, destination);
 }
 

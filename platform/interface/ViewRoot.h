@@ -6,6 +6,7 @@
 
 #include "interface/Painter.h"
 #include "interface/Rect.h"
+#include "interface/Region.h"
 
 class BWindow;
 
@@ -22,6 +23,12 @@ public:
     virtual void Invalidate(BRect rootRect) = 0;
     // Drawing changed these pixels; the next flush shows them.
     virtual void Drawn(BRect rootRect) = 0;
+    // The same for a region in root coordinates.
+    virtual void Drawn(const BRegion& rootRegion) {
+        for (int32 i = 0; i < rootRegion.CountRects(); ++i) {
+            Drawn(rootRegion.RectAt(i));
+        }
+    }
     // Hands the changed pixels to the display; with wait, returns once shown.
     virtual void Flush(bool wait) = 0;
     // Where the root's (0, 0) lies on the screen.

@@ -54,6 +54,7 @@ struct BWindow::Root final : ViewRoot {
         }
     }
     void Drawn(BRect rect) override { fWindow->fDirty.Include(rect); }
+    void Drawn(const BRegion& region) override { fWindow->fDirty.Include(&region); }
     void Flush(bool wait) override { fWindow->FlushDrawing(wait); }
     BPoint ScreenOrigin() override { return fWindow->fFrame.LeftTop(); }
 

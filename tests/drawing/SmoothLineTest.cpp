@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -173,6 +174,130 @@ TEST_F(SmoothLine, LiveColourIsReadWhileAnotherThreadChangesIt) {
     stop.store(true);
     writer.join();
     expect_alpha_untouched();
+}
+
+// The mixer the line drawer uses gives color_blend's bytes, for every old
+// value and colour channel and a spread of weights (those the lines make
+// lie between 0 and 1, the limit at 0.8 included).
+TEST(ColorBlendWord, GivesColorBlendsBytesForEveryValueAndWeight) {
+    std::vector<float> weights = {0.0f, 1e-7f, 0.25f, 0.5f, 0.75f, 0.8f, 0.8000001f, 0.95f, 1.0f};
+    uint32_t state = 12345;
+    for (int i = 0; i < 24; ++i) {
+        state = state * 1664525u + 1013904223u;
+        weights.push_back(float(state >> 8) / float(1u << 24));
+    }
+    for (int old = 0; old < 256; ++old) {
+        for (int c = 0; c < 256; ++c) {
+            // Three channels at once, each with its own pair of values.
+            const bit_color pixel = {uint8_t(old), uint8_t(255 - old), uint8_t(old ^ 0x5a),
+                                     uint8_t(c)};
+            rgb_color color = {uint8_t(c ^ 0xa5), uint8_t(255 - c), uint8_t(c), 255};
+            uint32_t word;
+            std::memcpy(&word, &pixel, sizeof word);
+            for (float weight : weights) {
+                bit_color expected = pixel;
+                color_blend(color, &expected, weight);
+                const uint32_t got = color_blend_word(word, color, weight);
+                uint32_t want;
+                std::memcpy(&want, &expected, sizeof want);
+                ASSERT_EQ(got, want) << "old " << old << " colour " << c << " weight " << weight;
+            }
+        }
+    }
+}
+
+// The line as the steps of its four cases say, one color_blend a pixel: the
+// plain algorithm the drawer must match bit for bit.
+void plain_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1, rgb_color color) {
+    const int32_t dx = x1 - x0, dy = y1 - y0, ady = std::abs(dy);
+    const int32_t row = dy >= 0 ? FRAME_WIDTH : -FRAME_WIDTH;
+    int32_t p = y0 * FRAME_WIDTH + x0, major, minor, neighbour, steps;
+    double m;
+    if (dx > 0 && ady < dx) {
+        major = 1, minor = row, neighbour = row, m = double(ady) / dx, steps = dx + 1;
+    } else if (dx > 0) {
+        major = row, minor = 1, neighbour = 1, m = double(dx) / ady, steps = ady + 1, p -= 1;
+    } else if (-dx > ady) {
+        major = -1, minor = row, neighbour = row, m = double(ady) / -dx, steps = -dx + 1;
+    } else {
+        major = row, minor = -1, neighbour = -1, steps = ady + 1;
+        m = ady == 0 ? 0.0 : double(-dx) / ady;
+        if (m == 1.0)
+            m = 0.95;
+    }
+    double e = float(m - 0.5);
+    for (int32_t i = 0; i < steps; ++i) {
+        if (e >= 0) {
+            p += minor;
+            e -= 1;
+        }
+        color_blend(color, reinterpret_cast<bit_color*>(pixels + p), float(e + 1));
+        color_blend(color, reinterpret_cast<bit_color*>(pixels + p + neighbour), float(-e));
+        p += major;
+        e += m;
+    }
+}
+
+std::vector<uint32_t> textured_frame() {
+    std::vector<uint32_t> frame(FRAME_WIDTH * FRAME_HEIGHT);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint32_t(i * 2654435761u);
+    return frame;
+}
+
+TEST(SmoothLineMatchesThePlainAlgorithm, ForEveryNeedlePositionAndSomeShallowLines) {
+    fill_needle_tables();
+    const rgb_color color = {200, 30, 90, 255};
+    struct Line {
+        int32_t x0, y0, x1, y1;
+    };
+    std::vector<Line> lines = {
+        {10, 50, 40, 45}, {290, 80, 250, 88}, {100, 20, 160, 21}, {60, 60, 60, 60}};
+    for (int32_t i = 0; i < NEEDLE_TABLE_SIZE; ++i) {
+        const NeedleTip left = left_needle_tip(i), right = right_needle_tip(i);
+        lines.push_back({LEFT_PIVOT_X, PIVOT_Y, left.x, left.y});
+        lines.push_back({RIGHT_PIVOT_X, PIVOT_Y, right.x, right.y});
+    }
+    const std::vector<uint32_t> texture = textured_frame();
+    std::vector<uint32_t> drawn, plain;
+    for (const Line& line : lines) {
+        drawn = texture;
+        plain = texture;
+        smooth_line(drawn.data(), line.x0, line.y0, line.x1, line.y1, color);
+        plain_line(plain.data(), line.x0, line.y0, line.x1, line.y1, color);
+        ASSERT_EQ(drawn, plain) << line.x0 << "," << line.y0 << " to " << line.x1 << "," << line.y1;
+    }
+}
+
+// The footprint says, row by row, exactly which columns the line changes.
+TEST_F(SmoothLine, TheFootprintIsThePixelsTheLineTouches) {
+    fill_needle_tables();
+    struct Line {
+        int32_t x0, y0, x1, y1;
+    };
+    std::vector<Line> lines = {{10, 50, 40, 45}, {290, 80, 250, 88}, {100, 20, 160, 21}};
+    for (int32_t i = 0; i < NEEDLE_TABLE_SIZE; i += 7) {
+        const NeedleTip left = left_needle_tip(i), right = right_needle_tip(i);
+        lines.push_back({LEFT_PIVOT_X, PIVOT_Y, left.x, left.y});
+        lines.push_back({RIGHT_PIVOT_X, PIVOT_Y, right.x, right.y});
+    }
+    const std::vector<uint32_t> white = pixels;
+    for (const Line& line : lines) {
+        pixels = white;
+        smooth_line(pixels.data(), line.x0, line.y0, line.x1, line.y1, BLACK);
+        LineFootprint footprint;
+        line_footprint(line.x0, line.y0, line.x1, line.y1, &footprint);
+        for (int32_t y = 0; y < FRAME_HEIGHT; ++y) {
+            const std::vector<int32_t> columns = touched(y);
+            const bool kept = y >= footprint.top && y <= footprint.bottom &&
+                              footprint.left[y] <= footprint.right[y];
+            ASSERT_EQ(kept, !columns.empty()) << line.x0 << "," << line.y1 << " row " << y;
+            if (kept) {
+                ASSERT_EQ(footprint.left[y], columns.front()) << "row " << y;
+                ASSERT_EQ(footprint.right[y], columns.back()) << "row " << y;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <atomic>
 #include <thread>
 
+#include "kernel/Clock.h"
+
 #include "drawing/DialImages.h"
+#include "tests/meter/FrameCheck.h"
 #include "tests/meter/MeterFixture.h"
 
 namespace {
@@ -122,6 +125,61 @@ TEST_F(Renderer, TheAudioPathSkipsAFrameRatherThanWaitForABusyWindow) {
     ASSERT_TRUE(robot::WaitFor([&] { return meter.view->frames_shown.load() > before; }));
     stop.store(true);
     player.join();
+}
+
+// Frames redo only what changed; the screen and the offscreen frame must
+// still hold, frame after frame, what composing the whole frame gives. On
+// the manual clock no pulse draws meanwhile.
+class RendererFrames : public testing::Test {
+protected:
+    void SetUp() override {
+        platform_clock::UseManualClock(1'000'000);
+        reset_addon_state();
+        meter.Open();
+    }
+    void TearDown() override {
+        meter.Close();
+        platform_clock::UseRealClock();
+    }
+
+    robot::Robot robot;
+    MeterWindow meter;
+};
+
+TEST_F(RendererFrames, AfterEveryRandomFrameTheScreenHoldsTheWholeFrame) {
+    play_random_frames(meter, 400, 11, [&](int frame) {
+        // Held while both are read, so that nothing draws in between.
+        ASSERT_TRUE(meter.window->Lock());
+        const std::vector<uint32> whole = whole_frame(meter.view, meter.prefs.get());
+        const auto* offscreen = static_cast<const uint32*>(meter.view->offscreen->Bits());
+        const bool offscreen_right = std::equal(whole.begin(), whole.end(), offscreen);
+        const std::vector<uint32> screen = robot.WindowPixels("METER").pixels;
+        meter.window->Unlock();
+        ASSERT_TRUE(offscreen_right) << "offscreen, frame " << frame;
+        ASSERT_EQ(screen, whole) << "screen, frame " << frame;
+    });
+}
+
+TEST_F(RendererFrames, AFrameThatWouldNotChangeIsNotComposedButAnUpdateRedrawsAll) {
+    relaxed_store(meter.view->left_pos, 0.5f);
+    ASSERT_TRUE(draw_frame(meter.view));
+    const server::Image shown = robot.WindowPixels("METER");
+
+    // A mark in the offscreen frame, on the needle: composing would cover it.
+    ASSERT_TRUE(meter.window->Lock());
+    auto* offscreen = static_cast<uint32*>(meter.view->offscreen->Bits());
+    offscreen[50 * 300 + 74] = 0xff123456u;
+    meter.window->Unlock();
+    ASSERT_TRUE(draw_frame(meter.view)) << "the frame counts as shown";
+    EXPECT_EQ(offscreen[50 * 300 + 74], 0xff123456u) << "nothing was composed";
+    EXPECT_EQ(robot.WindowPixels("METER").pixels, shown.pixels);
+
+    // The window asks its view to draw (as after an expose): all of it again.
+    ASSERT_TRUE(meter.window->Lock());
+    meter.view->Draw(meter.view->Bounds());
+    meter.window->Unlock();
+    EXPECT_NE(offscreen[50 * 300 + 74], 0xff123456u);
+    EXPECT_EQ(robot.WindowPixels("METER").pixels, shown.pixels);
 }
 
 TEST(RendererAlone, AViewNotAttachedDrawsNothing) {

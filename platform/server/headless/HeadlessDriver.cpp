@@ -118,9 +118,8 @@ public:
                 continue;
             }
             for (int32 y = std::max(0, part.top); y <= std::min(part.bottom, height - 1); ++y) {
-                const uint32* row = pixels.Row(y);
-                std::copy(row + left, row + right + 1,
-                          image.pixels.begin() + y * image.width + left);
+                std::memcpy(image.pixels.data() + size_t(y) * size_t(image.width) + left,
+                            pixels.Row(y) + left, size_t(right - left + 1) * 4);
             }
         }
     }
