@@ -421,10 +421,22 @@ bool X11Driver::ReadScreen(Image* out) {
             image.width = shot->width;
             image.height = shot->height;
             image.pixels.resize(size_t(image.width) * size_t(image.height));
+            // Our own visual's layout row by row; any other pixel by pixel.
+            const bool ours = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst &&
+                              shot->red_mask == 0xff0000 && shot->green_mask == 0xff00 &&
+                              shot->blue_mask == 0xff;
             for (int32 y = 0; y < image.height; ++y) {
+                uint32* row = image.pixels.data() + size_t(y) * size_t(image.width);
+                if (ours) {
+                    std::memcpy(row, shot->data + size_t(y) * size_t(shot->bytes_per_line),
+                                size_t(image.width) * 4);
+                    for (int32 x = 0; x < image.width; ++x) {
+                        row[x] |= 0xff000000u;
+                    }
+                    continue;
+                }
                 for (int32 x = 0; x < image.width; ++x) {
-                    image.pixels[size_t(y) * size_t(image.width) + size_t(x)] =
-                        uint32(XGetPixel(shot, x, y)) | 0xff000000u;
+                    row[x] = uint32(XGetPixel(shot, x, y)) | 0xff000000u;
                 }
             }
             XDestroyImage(shot);
