@@ -48,6 +48,33 @@ void append_difference(const clipping_rect& piece, const clipping_rect& hole,
 
 }  // namespace
 
+BRegion::BRegion() {
+    Reserve();
+}
+
+BRegion::BRegion(BRect rect) {
+    Reserve();
+    Set(rect);
+}
+
+BRegion::BRegion(const BRegion& other) : fRects(other.fRects), fFrame(other.fFrame) {
+    Reserve();
+}
+
+BRegion& BRegion::operator=(const BRegion& other) {
+    if (this != &other) {
+        fRects = other.fRects;  // keeps this region's storage where it is large enough
+        fFrame = other.fFrame;
+    }
+    return *this;
+}
+
+void BRegion::Reserve() {
+    fRects.reserve(kRoom);
+    fPieces.reserve(kRoom);
+    fNextPieces.reserve(kRoom);
+}
+
 clipping_rect to_clipping_rect(BRect rect) {
     return {pixel_of(rect.left), pixel_of(rect.top), pixel_of(rect.right), pixel_of(rect.bottom)};
 }

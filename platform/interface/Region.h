@@ -7,8 +7,8 @@
 // Rectangles are kit rectangles with inclusive edges on whole pixels; a
 // fractional edge is rounded to the nearest pixel, as the painter does.
 // The rectangles' storage is kept when the region is emptied, so a region
-// that is filled and emptied again frame after frame stops allocating once
-// it has held its largest set.
+// that is filled and emptied again frame after frame does not allocate (up
+// to kRoom rectangles, or once it has held its largest set).
 #pragma once
 
 #include <vector>
@@ -29,8 +29,12 @@ struct clipping_rect {
 
 class BRegion {
 public:
-    BRegion() = default;
-    explicit BRegion(BRect rect) { Set(rect); }
+    // Room for kRoom rectangles is made at once, so that a region of a few
+    // rectangles never allocates once made.
+    BRegion();
+    explicit BRegion(BRect rect);
+    BRegion(const BRegion& other);
+    BRegion& operator=(const BRegion& other);
 
     // The bounding box; an invalid rectangle when the region is empty.
     BRect Frame() const;
@@ -58,7 +62,10 @@ public:
     // Pixels held, counted once each.
     int64 Area() const;
 
+    static constexpr size_t kRoom = 32;
+
 private:
+    void Reserve();
     void Grow(clipping_rect rect);
 
     std::vector<clipping_rect> fRects;  // disjoint

@@ -22,6 +22,9 @@ namespace {
 constexpr uint32 kFresh = 4;
 constexpr uint32 kIndex = 3;
 
+// Puts of up to this many pixels go as plain requests (see Put).
+constexpr int64 kPlainPutPixels = 16384;
+
 clipping_rect intersection(const clipping_rect& a, const clipping_rect& b) {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
             std::min(a.bottom, b.bottom)};
@@ -67,8 +70,10 @@ struct Surface::Buffers {
         uint32* pixels = nullptr;  // width x height, rows without gaps
         bool shared = false;       // pixels are the segment below
         XShmSegmentInfo segment = {};
-        XImage* image = nullptr;  // display thread
-        bool attached = false;    // display thread: the server reads the segment
+        // Display thread: the pixels as an image for plain requests, and
+        // as one the server reads from the shared segment once attached.
+        XImage* image = nullptr;
+        XImage* shmImage = nullptr;
         // Drawing thread: what changed in the window since this buffer was
         // last written (it lacks these parts).
         Parts missed;
@@ -140,9 +145,11 @@ Surface::~Surface() {
     // Without a Release (the connection is gone) only client memory is left.
     if (fShown) {
         for (auto& each : fShown->buffer) {
-            if (each.image) {
-                each.image->data = nullptr;
-                XDestroyImage(each.image);
+            for (XImage* image : {each.image, each.shmImage}) {
+                if (image) {
+                    image->data = nullptr;
+                    XDestroyImage(image);
+                }
             }
         }
         delete fShown;
@@ -223,27 +230,27 @@ void Surface::Adopt(Display* display, Visual* visual, Buffers* buffers) {
     const unsigned width = unsigned(buffers->width);
     const unsigned height = unsigned(buffers->height);
     for (auto& each : buffers->buffer) {
-        if (each.shared) {
-            each.image = XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &each.segment,
-                                         width, height);
-            if (each.image && each.image->bytes_per_line == buffers->width * 4) {
-                each.image->data = each.segment.shmaddr;
-                ErrorTrap trap(display);
-                XShmAttach(display, &each.segment);
-                XSync(display, False);
-                each.attached = !trap.Failed();
-            }
-            if (!each.attached && each.image) {
-                each.image->data = nullptr;
-                XDestroyImage(each.image);
-                each.image = nullptr;
-            }
+        each.image =
+            XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(each.pixels),
+                         width, height, 32, buffers->width * 4);
+        if (!each.shared) {
+            continue;
         }
-        if (!each.attached) {
-            // Plain requests from the same memory.
-            each.image =
-                XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(each.pixels),
-                             width, height, 32, buffers->width * 4);
+        XImage* shared =
+            XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &each.segment, width, height);
+        bool attached = false;
+        if (shared && shared->bytes_per_line == buffers->width * 4) {
+            shared->data = each.segment.shmaddr;
+            ErrorTrap trap(display);
+            XShmAttach(display, &each.segment);
+            XSync(display, False);
+            attached = !trap.Failed();
+        }
+        if (attached) {
+            each.shmImage = shared;
+        } else if (shared) {
+            shared->data = nullptr;
+            XDestroyImage(shared);
         }
     }
 }
@@ -251,7 +258,7 @@ void Surface::Adopt(Display* display, Visual* visual, Buffers* buffers) {
 void Surface::Retire(Display* display, Buffers* buffers) {
     bool detached = false;
     for (auto& each : buffers->buffer) {
-        if (each.attached) {
+        if (each.shmImage) {
             XShmDetach(display, &each.segment);
             detached = true;
         }
@@ -260,10 +267,12 @@ void Surface::Retire(Display* display, Buffers* buffers) {
         XSync(display, False);  // the server is done with the segments
     }
     for (auto& each : buffers->buffer) {
-        if (each.image) {
-            each.image->data = nullptr;  // the memory is the buffer's own
-            XDestroyImage(each.image);
-            each.image = nullptr;
+        for (XImage** image : {&each.image, &each.shmImage}) {
+            if (*image) {
+                (*image)->data = nullptr;  // the memory is the buffer's own
+                XDestroyImage(*image);
+                *image = nullptr;
+            }
         }
     }
     delete buffers;
@@ -296,22 +305,32 @@ void Surface::Put(Display* display, Window window, GC gc, Visual* visual) {
     } else {
         parts.Add(clipping_rect{0, 0, buffers->width - 1, buffers->height - 1});
     }
+    // A few thousand pixels (a needle's bands) go in plain requests: Xlib
+    // copies them at once, so the buffer is free again without waiting for
+    // the server's completion event (nor waking for it). Larger parts go
+    // through the shared segment.
+    int64 area = 0;
+    for (int i = 0; i < parts.count; ++i) {
+        const clipping_rect& part = parts.rects[i];
+        area += int64(part.right - part.left + 1) * (part.bottom - part.top + 1);
+    }
+    const bool shared = front.shmImage && area > kPlainPutPixels;
     for (int i = 0; i < parts.count; ++i) {
         const clipping_rect& part = parts.rects[i];
         const int x = part.left;
         const int y = part.top;
         const unsigned width = unsigned(part.right - part.left + 1);
         const unsigned height = unsigned(part.bottom - part.top + 1);
-        if (front.attached) {
+        if (shared) {
             // Only the last request asks for the completion event: the
             // server handles them in order.
-            XShmPutImage(display, window, gc, front.image, x, y, x, y, width, height,
+            XShmPutImage(display, window, gc, front.shmImage, x, y, x, y, width, height,
                          i + 1 == parts.count ? True : False);
         } else {
             XPutImage(display, window, gc, front.image, x, y, x, y, width, height);
         }
     }
-    buffers->inFlight = front.attached && parts.count > 0;
+    buffers->inFlight = shared && parts.count > 0;
     buffers->anyPut = true;
 }
 
@@ -343,8 +362,8 @@ void Surface::Repaint(Display* display, Window window, GC gc, int x, int y, int 
     if (!front.image || width <= 0 || height <= 0) {
         return;
     }
-    if (front.attached) {
-        XShmPutImage(display, window, gc, front.image, x, y, x, y, unsigned(width),
+    if (front.shmImage) {
+        XShmPutImage(display, window, gc, front.shmImage, x, y, x, y, unsigned(width),
                      unsigned(height), False);
     } else {
         XPutImage(display, window, gc, front.image, x, y, x, y, unsigned(width), unsigned(height));

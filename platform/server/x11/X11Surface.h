@@ -12,7 +12,9 @@
 // other in the middle buffer: the newest frame is always the one shown next.
 // A buffer that misses frames remembers what changed meanwhile, so Submit
 // copies only the parts it lacks. With MIT-SHM the buffers are the shared
-// segments themselves: the X server reads the pixels Submit wrote.
+// segments themselves: the X server reads the pixels Submit wrote when a
+// frame changed in many places; a few small parts (a needle moving) go in
+// plain requests, which need no completion event.
 //
 // Threads: Submit runs on the drawing thread (one at a time: it holds the
 // window's lock); Close on any thread; everything else on the display
