@@ -7,14 +7,17 @@
 // drew a frame and blocks that did not, and counts the allocations made on
 // that thread while in Render (there should be none).
 //
-// The reference, measured on the same thread in the same run: an empty
-// call timed the same way at the same pace, the floor of what this machine's
-// scheduling and clock reads show as latency.
+// The references, measured on the same thread in the same run, each block:
+// an empty stretch timed the same way (the floor of the clock reads), and
+// waking a sleeping thread through an eventfd, the least that handing a
+// frame to another thread costs on this machine (a drawing block wakes the
+// display thread so).
 //
 //   VU_LATENCY_BLOCKS=N   blocks to play (default 1500, about 35 seconds)
 //
 // Counters: draw_p50_us, draw_p99_us, draw_p999_us, draw_max_us (blocks that
 // drew), idle_p50_us ... idle_max_us (blocks that did not), floor_p999_us,
+// wake_p50_us ... wake_max_us,
 // allocations (on the Render thread, in Render; -1 where not counted: the
 // sanitizer builds keep their own allocator). The first second is played
 // first and left out of all of these (the first frames make the window's
@@ -23,10 +26,13 @@
 //   VU_RENDER_CPU=N       pins the Render thread alone to CPU N, leaving the
 //                         X server and the display thread to the others (run
 //                         without taskset); under taskset they all share.
+//   VU_RENDER_FIFO=1      runs the Render thread in SCHED_FIFO (where allowed),
+//                         so that other programs on its CPU do not delay it.
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -163,6 +169,30 @@ void put(benchmark::State& state, const char* name, const std::vector<double>& u
     state.counters[prefix + "_blocks"] = double(us.size());
 }
 
+// A thread that sleeps on an eventfd until written to, again and again.
+struct Sleeper {
+    int fd = eventfd(0, EFD_CLOEXEC);
+    std::atomic<bool> stop{false};
+    std::thread thread{[this] {
+        while (!stop.load()) {
+            uint64_t count = 0;
+            if (read(fd, &count, sizeof count) < 0) {
+                return;
+            }
+        }
+    }};
+    ~Sleeper() {
+        stop.store(true);
+        const uint64_t one = 1;
+        if (write(fd, &one, sizeof one) > 0) {
+            thread.join();
+        } else {
+            thread.detach();
+        }
+        close(fd);
+    }
+};
+
 int blocks_to_play() {
     const char* text = getenv("VU_LATENCY_BLOCKS");
     const int blocks = text ? atoi(text) : 0;
@@ -184,8 +214,9 @@ void RenderOnX(benchmark::State& state) {
     const std::vector<int16> signal = music();
     const size_t blockCount = signal.size() / 2 / kBlockFrames;
     const int blocks = blocks_to_play();
-    std::vector<double> drawing, idle, floor;
+    std::vector<double> drawing, idle, floor, wake;
     long warmupAllocations = 0;
+    Sleeper sleeper;
     drawing.reserve(size_t(blocks));
     idle.reserve(size_t(blocks));
     floor.reserve(size_t(blocks));
@@ -202,6 +233,13 @@ void RenderOnX(benchmark::State& state) {
                 CPU_ZERO(&set);
                 CPU_SET(atoi(cpu), &set);
                 pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+            }
+            if (getenv("VU_RENDER_FIFO")) {
+                sched_param param = {};
+                param.sched_priority = 10;
+                if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) != 0) {
+                    fprintf(stderr, "render_latency_bench: SCHED_FIFO not allowed\n");
+                }
             }
             const int warmup = int(kRate / kBlockFrames);  // one second
             long long deadline = now_ns();
@@ -232,12 +270,23 @@ void RenderOnX(benchmark::State& state) {
                 benchmark::ClobberMemory();
                 const long long b = now_ns();
                 floor.push_back(double(b - a) / 1000.0);
+                // Waking a sleeping thread, after the display thread had
+                // its turn (half a block later).
+                sleep_until(deadline + kPeriodNs / 2);
+                const uint64_t one = 1;
+                const long long c = now_ns();
+                if (write(sleeper.fd, &one, sizeof one) < 0) {
+                    break;
+                }
+                const long long d = now_ns();
+                wake.push_back(double(d - c) / 1000.0);
             }
         });
         player.join();
     }
     put(state, "draw", drawing);
     put(state, "idle", idle);
+    put(state, "wake", wake);
     state.counters["floor_p999_us"] = percentile(floor, 0.999);
     state.counters["allocations"] = VU_COUNT_ALLOCATIONS ? double(allocations.load()) : -1.0;
     state.counters["warmup_allocations"] = VU_COUNT_ALLOCATIONS ? double(warmupAllocations) : -1.0;
