@@ -68,7 +68,7 @@ namespace {
 __attribute__((tls_model("initial-exec"))) thread_local bool counting = false;
 std::atomic<long> allocations{0};
 
-void count_one() {
+[[maybe_unused]] void count_one() {
     if (counting) {
         allocations.fetch_add(1, std::memory_order_relaxed);
         if (getenv("VU_LATENCY_TRACE")) {
