@@ -12,6 +12,13 @@
 #include "tests/e2e/support/XSession.h"
 #include "tests/meter/FrameCheck.h"
 
+// The window server lives as long as the process, and its display thread
+// ends by itself once the test's Xvfb is stopped, with nobody left to join
+// it: ThreadSanitizer would call that a leak. Inert without TSan.
+extern "C" const char* __tsan_default_suppressions() {
+    return "thread:server::x11::X11Driver::Open\n";
+}
+
 namespace {
 
 using namespace meter_test;
