@@ -50,7 +50,7 @@ struct BBitmap::Private final : ViewRoot {
     void Invalidate(BRect) override {}
     void Drawn(BRect) override {}
     void Drawn(const BRegion&) override {}
-    void Flush(bool) override {}
+    void Flush() override {}
     BPoint ScreenOrigin() override { return BPoint(); }
 
     BBitmap* fBitmap;

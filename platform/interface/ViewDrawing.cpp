@@ -343,13 +343,13 @@ void BView::DrawString(const char* text) {
 
 void BView::Flush() const {
     if (fRoot) {
-        fRoot->Flush(false);
+        fRoot->Flush();
     }
 }
 
 void BView::Sync() const {
     if (fRoot) {
-        fRoot->Flush(true);
+        fRoot->Flush();
     }
 }
 

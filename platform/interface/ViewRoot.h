@@ -29,8 +29,9 @@ public:
             Drawn(rootRegion.RectAt(i));
         }
     }
-    // Hands the changed pixels to the display; with wait, returns once shown.
-    virtual void Flush(bool wait) = 0;
+    // Hands the changed pixels to the display, which keeps its own copy and
+    // shows it without further calls.
+    virtual void Flush() = 0;
     // Where the root's (0, 0) lies on the screen.
     virtual BPoint ScreenOrigin() = 0;
 };

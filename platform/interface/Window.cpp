@@ -55,7 +55,7 @@ struct BWindow::Root final : ViewRoot {
     }
     void Drawn(BRect rect) override { fWindow->fDirty.Include(rect); }
     void Drawn(const BRegion& region) override { fWindow->fDirty.Include(&region); }
-    void Flush(bool wait) override { fWindow->FlushDrawing(wait); }
+    void Flush() override { fWindow->FlushDrawing(); }
     BPoint ScreenOrigin() override { return fWindow->fFrame.LeftTop(); }
 
     BWindow* fWindow;
@@ -372,7 +372,7 @@ void BWindow::DrawUpdate() {
     if (update.IsValid()) {
         DrawTree(fTopView, update);
     }
-    FlushDrawing(false);
+    FlushDrawing();
 }
 
 void BWindow::DrawTree(BView* view, BRect update) {
@@ -403,9 +403,9 @@ void BWindow::DrawTree(BView* view, BRect update) {
 }
 
 // Hands the pixels drawn since the last flush to the server, which keeps its
-// own copy: the views may draw again as soon as this returns. Neither flush
-// waits for the display (wait only says that the caller asked for Sync).
-void BWindow::FlushDrawing(bool) {
+// own copy: the views may draw again as soon as this returns. It does not
+// wait for the display to show them (Flush and Sync are the same here).
+void BWindow::FlushDrawing() {
     if (fDirty.CountRects() == 0 || fServerId < 0) {
         return;
     }
@@ -444,7 +444,7 @@ void BWindow::TimerExpired() {
         fNextPulse = now + fPulseRate;  // fell behind: no burst of pulses
     }
     PulseTree(fTopView);
-    FlushDrawing(false);
+    FlushDrawing();
 }
 
 void BWindow::PulseTree(BView* view) {

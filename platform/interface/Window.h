@@ -146,7 +146,7 @@ private:
     void TakeManagerSize(float width, float height);
     void DrawUpdate();
     void DrawTree(BView* view, BRect update);
-    void FlushDrawing(bool wait);
+    void FlushDrawing();
     void DispatchMouse(BMessage* message);
     void DispatchWheel(BMessage* message);
     void DispatchKey(BMessage* message);

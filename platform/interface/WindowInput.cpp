@@ -90,7 +90,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
             BLooper::DispatchMessage(message, target);
             break;
     }
-    FlushDrawing(false);
+    FlushDrawing();
 }
 
 void BWindow::ActivateTree(BView* view, bool active) {
