@@ -62,6 +62,7 @@ public:
     }
     void TearDown() override {
         all_passed.store(testing::UnitTest::GetInstance()->Passed());
+        printf("%s; stopping the X server\n", all_passed.load() ? "passed" : "FAILED");
         fflush(stdout);
         fflush(stderr);
         stopping_server.store(true);
