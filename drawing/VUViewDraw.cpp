@@ -128,10 +128,14 @@ void VUView::DrawVU() {
     if (framed) {
         for (int32 i = 0; i < frame_work.fresh.CountRects(); ++i) {
             const clipping_rect part = frame_work.fresh.RectAtInt(i);
-            const size_t bytes = size_t(part.right - part.left + 1) * 4;
+            const int32 count = part.right - part.left + 1;
             for (int32 y = part.top; y <= part.bottom; ++y) {
                 const size_t start = size_t(y) * FRAME_WIDTH + size_t(part.left);
-                std::memcpy(pixels + start, background + start, bytes);
+                uint32* to = pixels + start;
+                const uint32* from = background + start;
+                for (int32 x = 0; x < count; ++x) {
+                    to[x] = from[x];
+                }
             }
         }
     } else {
