@@ -60,7 +60,8 @@ void VUView::smooth_line(uint32* pixels, int32 x0, int32 y0, int32 x1, int32 y1)
 // would be the same is not composed at all, and one where only the needles
 // moved (or changed colour) is redone only in the needles' bands, old and
 // new (drawing/FrameDamage.h): the background copied where the foreground
-// lets it show, both needles drawn, the foreground laid where it changes
+// lets it show, the needles that moved or changed colour drawn (a needle
+// left alone is in the frame already), the foreground laid where it changes
 // anything, and what can show handed to the screen. The offscreen frame and
 // the screen then hold the same pixels as if the whole frame had been
 // composed. Images of another shape than 300 by 100 go whole every frame.
