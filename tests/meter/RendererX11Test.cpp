@@ -3,10 +3,7 @@
 // waiting for the server, the window on the X screen holds the whole frame.
 // Skipped where Xvfb is missing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -15,39 +12,12 @@
 #include "tests/e2e/support/XSession.h"
 #include "tests/meter/FrameCheck.h"
 
-// Xlib's, declared here: its header's macros clash with GoogleTest's names.
-extern "C" {
-struct _XDisplay;
-using IOErrorHandler = int (*)(_XDisplay*);
-IOErrorHandler XSetIOErrorHandler(IOErrorHandler handler);
-}
-
-// The window server lives as long as the process, and its display thread
-// ends by itself once the test's Xvfb is stopped, with nobody left to join
-// it: ThreadSanitizer would call that a leak. Inert without TSan.
-extern "C" const char* __tsan_default_suppressions() {
-    return "thread:server::x11::X11Driver::Open\n";
-}
-
 namespace {
 
 using namespace meter_test;
 
 std::unique_ptr<e2e::XSession> session;
 std::string no_session;
-std::atomic<bool> stopping_server{false};
-std::atomic<bool> all_passed{false};
-
-// Xlib ends the process when the connection breaks. Stopping the test's own
-// X server at the end breaks it, on the display thread, whenever that
-// thread next reads: then the process ends as the tests did.
-int connection_lost(_XDisplay*) {
-    if (!stopping_server.load()) {
-        fprintf(stderr, "the X server went away during the tests\n");
-        _exit(1);
-    }
-    _exit(all_passed.load() ? 0 : 1);
-}
 
 // Started before any test, so that the window server opens this display.
 class XServer : public testing::Environment {
@@ -57,17 +27,9 @@ public:
         if (session) {
             setenv("DISPLAY", session->DisplayName().c_str(), 1);
             setenv("VU_DRIVER", "x11", 1);
-            XSetIOErrorHandler(connection_lost);
         }
     }
-    void TearDown() override {
-        all_passed.store(testing::UnitTest::GetInstance()->Passed());
-        printf("%s; stopping the X server\n", all_passed.load() ? "passed" : "FAILED");
-        fflush(stdout);
-        fflush(stderr);
-        stopping_server.store(true);
-        session.reset();
-    }
+    void TearDown() override { session.reset(); }
 };
 
 const auto* const x_server = testing::AddGlobalTestEnvironment(new XServer);
