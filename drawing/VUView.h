@@ -25,6 +25,7 @@
 
 #include "drawing/CoverMask.h"
 #include "drawing/FrameDamage.h"
+#include "interface/PixelRows.h"
 #include "interface/Region.h"
 #include "interface/View.h"
 
@@ -87,13 +88,23 @@ public:
     std::atomic<int64> frames_shown{0};
 
 private:
+    // Sorts the foreground for the way it is laid (cover_mask, cover_runs)
+    // unless that is done already; true when cover_runs can lay it. Drawing
+    // lock held. SetUpBitmaps does it for a new foreground on the window's
+    // thread, so that the audio thread has no sorting (and no allocating)
+    // to do; DrawVU does it again only when the way of laying changed alone.
+    bool PrepareCover(bool white_transparent);
+
     // What the frame on the screen is made of, the parts of the frame to
-    // compose again, and where the foreground shows through (built for
-    // cover_key: the foreground's serial number and way of laying it); all
-    // used under the drawing lock only (VUViewDraw.cpp).
+    // compose again, where the foreground shows through and what laying it
+    // does row by row (both sorted for cover_key: the foreground's serial
+    // number and way of laying it); all used under the drawing lock only
+    // (VUViewDraw.cpp).
     FrameDamage frame_damage;
     FrameWork frame_work;
     CoverMask cover_mask;
+    painter::ImageRuns cover_runs;
+    bool cover_runs_ready = false;
     uint64 cover_key[2] = {0, 0};
     // Set by Draw (the window's thread) when the window's buffer was erased
     // or is only partly redrawn: the next frame is composed and shown whole.

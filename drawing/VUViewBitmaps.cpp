@@ -178,6 +178,11 @@ void VUView::SetUpBitmaps(bool front, bool back) {
         }
     }
 
+    // Sorted here, on the window's thread, rather than by the first frame,
+    // which may be composed on the audio thread.
+    if (front) {
+        PrepareCover(!prefs || relaxed_load(prefs->white_transparent));
+    }
     lock.Unlock();
 
     first_setup = false;

@@ -55,6 +55,24 @@ void VUView::smooth_line(uint32* pixels, int32 x0, int32 y0, int32 x1, int32 y1)
     ::smooth_line(pixels, x0, y0, x1, y1, &prefs->needle_red);
 }
 
+bool VUView::PrepareCover(bool white_transparent) {
+    if (!front_bitmap || front_bitmap->BitsLength() != FRAME_BYTES) {
+        return false;
+    }
+    const bool has_alpha = front_bitmap->ColorSpace() == B_RGBA32;
+    const uint64 key[2] = {front_bitmap->SerialNumber(),
+                           uint64(white_transparent) | uint64(has_alpha) << 1};
+    if (key[0] != cover_key[0] || key[1] != cover_key[1]) {
+        cover_mask.Build(static_cast<const uint32*>(front_bitmap->Bits()), white_transparent,
+                         has_alpha);
+        cover_runs_ready = cover_runs.Build(front_bitmap->Span(),
+                                            white_transparent ? B_OP_OVER : B_OP_ALPHA, has_alpha);
+        cover_key[0] = key[0];
+        cover_key[1] = key[1];
+    }
+    return cover_runs_ready;
+}
+
 // One frame, composed where it changes. The offscreen frame always holds
 // the whole frame last composed, and the screen shows it: a frame that
 // would be the same is not composed at all, and one where only the needles
@@ -94,14 +112,8 @@ void VUView::DrawVU() {
     const bool framed = back_bitmap->BitsLength() == FRAME_BYTES &&
                         front_bitmap->BitsLength() == FRAME_BYTES &&
                         offscreen->BitsLength() == FRAME_BYTES;
-    const uint64 key[2] = {
-        recipe.front_image,
-        uint64(recipe.white_transparent) | uint64(front_bitmap->ColorSpace() == B_RGBA32) << 1};
-    if (framed && (key[0] != cover_key[0] || key[1] != cover_key[1])) {
-        cover_mask.Build(static_cast<const uint32*>(front_bitmap->Bits()), recipe.white_transparent,
-                         front_bitmap->ColorSpace() == B_RGBA32);
-        cover_key[0] = key[0];
-        cover_key[1] = key[1];
+    if (framed) {
+        PrepareCover(recipe.white_transparent);
     }
     if (!frame_damage.Plan(recipe, whole || !framed, cover_mask, &frame_work)) {
         // The screen shows this very frame already.
@@ -134,6 +146,12 @@ void VUView::DrawVU() {
                 const size_t start = size_t(y) * FRAME_WIDTH + size_t(part.left);
                 uint32* to = pixels + start;
                 const uint32* from = background + start;
+                if (count > 32) {
+                    std::memcpy(to, from, size_t(count) * 4);
+                    continue;
+                }
+                // A needle's band is a few pixels wide: a plain loop beats
+                // calling memcpy for each row.
                 for (int32 x = 0; x < count; ++x) {
                     to[x] = from[x];
                 }
@@ -151,15 +169,22 @@ void VUView::DrawVU() {
         smooth_line(pixels, RIGHT_PIVOT_X, PIVOT_Y, recipe.tips[1].x, recipe.tips[1].y);
     }
 
-    offscreen_view->SetDrawingMode(B_OP_OVER);
-    if (!recipe.white_transparent) {
-        offscreen_view->SetDrawingMode(B_OP_ALPHA);
-        offscreen_view->SetBlendingMode(B_PIXEL_ALPHA, B_ALPHA_OVERLAY);
+    if (whole && framed && cover_runs_ready) {
+        // All of the foreground through its sorted runs: the same pixels as
+        // offscreen_view drawing it, without looking at see-through ones.
+        // (A needle's few bands go faster through the view's row kernels.)
+        cover_runs.Lay(offscreen->Span(), 0, 0, front_bitmap->Span(), front_bitmap->Bounds());
+    } else {
+        offscreen_view->SetDrawingMode(B_OP_OVER);
+        if (!recipe.white_transparent) {
+            offscreen_view->SetDrawingMode(B_OP_ALPHA);
+            offscreen_view->SetBlendingMode(B_PIXEL_ALPHA, B_ALPHA_OVERLAY);
+        }
+        offscreen_view->ConstrainClippingRegion(whole ? nullptr : &frame_work.covered);
+        offscreen_view->DrawBitmapAsync(front_bitmap, B_ORIGIN);
+        offscreen_view->Sync();
+        offscreen_view->ConstrainClippingRegion(nullptr);
     }
-    offscreen_view->ConstrainClippingRegion(whole ? nullptr : &frame_work.covered);
-    offscreen_view->DrawBitmapAsync(front_bitmap, B_ORIGIN);
-    offscreen_view->Sync();
-    offscreen_view->ConstrainClippingRegion(nullptr);
 
     ConstrainClippingRegion(whole ? nullptr : &frame_work.fresh);
     DrawBitmapAsync(offscreen, B_ORIGIN);
