@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/FuzzCheck.h"
 #include "host/audio/FileSource.h"
 
 namespace {
@@ -59,12 +60,6 @@ sf_count_t Tell(void* user) {
     return From(user).position;
 }
 
-void check(bool condition) {
-    if (!condition) {
-        abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -73,22 +68,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     auto source = vuplay::FileSource::OpenVirtual(&io, &memory, "fuzz.input", &error);
     if (!source) {
-        check(!error.empty());
+        FUZZ_CHECK(!error.empty());
         return 0;
     }
-    check(source->SampleRate() > 0 && source->FileChannels() > 0);
+    FUZZ_CHECK(source->SampleRate() > 0 && source->FileChannels() > 0);
     vuplay::Block block;
     for (int i = 0; i < kMaxBlocks; ++i) {
         block.fill(0x5A5A);
         const int frames = source->ReadBlock(block);
-        check(frames >= 0 && frames <= vuplay::kBlockFrames);
+        FUZZ_CHECK(frames >= 0 && frames <= vuplay::kBlockFrames);
         if (frames == 0) {
-            check(block[0] == 0x5A5A);  // the end leaves the block alone
-            check(source->ReadBlock(block) == 0);
+            // The end leaves the block alone.
+            FUZZ_CHECK(std::all_of(block.begin(), block.end(),
+                                   [](int16_t sample) { return sample == 0x5A5A; }));
+            FUZZ_CHECK(source->ReadBlock(block) == 0);
             break;
         }
-        check(std::all_of(block.begin() + 2 * frames, block.end(),
-                          [](int16_t sample) { return sample == 0; }));
+        FUZZ_CHECK(std::all_of(block.begin() + 2 * frames, block.end(),
+                               [](int16_t sample) { return sample == 0; }));
     }
     return 0;
 }

@@ -16,17 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "interface/Bitmap.h"
 #include "translation/ImageHeader.h"
 #include "translation/TranslationUtils.h"
 
 namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        abort();
-    }
-}
 
 uint32_t BE32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -62,22 +57,22 @@ struct ScratchFile {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScratchFile file;
-    check(file.fd >= 0);
+    FUZZ_CHECK(file.fd >= 0);
     std::vector<uint8_t> bytes(data, data + size);
     FixPngChecksums(bytes);
-    check(ftruncate(file.fd, 0) == 0);
-    check(pwrite(file.fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()));
+    FUZZ_CHECK(ftruncate(file.fd, 0) == 0);
+    FUZZ_CHECK(pwrite(file.fd, bytes.data(), bytes.size(), 0) == ssize_t(bytes.size()));
 
     const image_header::Info info = image_header::Inspect(bytes.data(), bytes.size());
     std::unique_ptr<BBitmap> bitmap(BTranslationUtils::GetBitmap(file.path.c_str()));
     if (info.format == image_header::Format::kUnknown) {
-        check(bitmap == nullptr);
+        FUZZ_CHECK(bitmap == nullptr);
         return 0;
     }
     const BRect declared(0, 0, float(info.width - 1), float(info.height - 1));
     if (bitmap) {
-        check(bitmap->IsValid() && bitmap->ColorSpace() == B_RGB32);
-        check(bitmap->Bounds() == declared);
+        FUZZ_CHECK(bitmap->IsValid() && bitmap->ColorSpace() == B_RGB32);
+        FUZZ_CHECK(bitmap->Bounds() == declared);
         // Every pixel is read, so that the sanitizers see any that is not
         // there; JPEG has no alpha, so each of its pixels is opaque.
         const auto* pixels = static_cast<const uint32_t*>(bitmap->Bits());
@@ -85,10 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32 i = 0; i < bitmap->BitsLength() / 4; ++i) {
             alpha &= pixels[i] >> 24;
         }
-        check(info.format != image_header::Format::kJPEG || alpha == 0xFF);
+        FUZZ_CHECK(info.format != image_header::Format::kJPEG || alpha == 0xFF);
     }
     const BRect other(0, 0, declared.right + 1, declared.bottom);
     std::unique_ptr<BBitmap> sized(BTranslationUtils::GetBitmap(file.path.c_str(), other));
-    check(sized != nullptr && !sized->IsValid() && sized->Bounds() == declared);
+    FUZZ_CHECK(sized != nullptr && !sized->IsValid() && sized->Bounds() == declared);
     return 0;
 }

@@ -4,17 +4,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz/FuzzCheck.h"
 #include "translation/ImageHeader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     image_header::Info info = image_header::Inspect(data, size);
     if (info.format != image_header::Format::kUnknown) {
-        bool sane = info.width > 0 && info.height > 0 && info.width <= image_header::kMaxSide &&
-                    info.height <= image_header::kMaxSide &&
-                    info.width * info.height <= image_header::kMaxPixels;
-        if (!sane) {
-            abort();
-        }
+        FUZZ_CHECK(info.width > 0 && info.height > 0 && info.width <= image_header::kMaxSide &&
+                   info.height <= image_header::kMaxSide &&
+                   info.width * info.height <= image_header::kMaxPixels);
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "prefs/SettingsCodec.h"
 
 namespace {
@@ -38,12 +39,6 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-void check(bool condition) {
-    if (!condition) {
-        abort();
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,23 +46,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SettingsRecord record;
     ReadSettings(source, record);
     using L = SettingsLimits;
-    check(record.damping >= L::kDampingMin && record.damping <= L::kDampingMax);
-    check(record.redraw_interval >= L::kRedrawMin && record.redraw_interval <= L::kRedrawMax);
-    check(record.rise_rate >= L::kRateMin && record.rise_rate <= L::kRateMax);
-    check(record.fall_rate >= L::kRateMin && record.fall_rate <= L::kRateMax);
-    check(record.gain >= L::kGainMin && record.gain <= L::kGainMax);
-    check(std::isfinite(record.window_left) && std::isfinite(record.window_top));
-    check(record.back_path.size() <= L::kPathMax && record.front_path.size() <= L::kPathMax);
+    FUZZ_CHECK(record.damping >= L::kDampingMin && record.damping <= L::kDampingMax);
+    FUZZ_CHECK(record.redraw_interval >= L::kRedrawMin && record.redraw_interval <= L::kRedrawMax);
+    FUZZ_CHECK(record.rise_rate >= L::kRateMin && record.rise_rate <= L::kRateMax);
+    FUZZ_CHECK(record.fall_rate >= L::kRateMin && record.fall_rate <= L::kRateMax);
+    FUZZ_CHECK(record.gain >= L::kGainMin && record.gain <= L::kGainMax);
+    FUZZ_CHECK(std::isfinite(record.window_left) && std::isfinite(record.window_top));
+    FUZZ_CHECK(record.back_path.size() <= L::kPathMax && record.front_path.size() <= L::kPathMax);
 
     MemorySink sink;
     WriteSettings(sink, record);
-    check(sink.bytes.size() == SettingsSize(record));
+    FUZZ_CHECK(sink.bytes.size() == SettingsSize(record));
     MemorySource again(sink.bytes.data(), sink.bytes.size());
     SettingsRecord second;
-    check(ReadSettings(again, second) == SettingsLoad::kComplete);
-    check(memcmp(&second.window_left, &record.window_left, 4 * 6) == 0);
-    check(second.back_path == record.back_path && second.front_path == record.front_path);
-    check(second.damping == record.damping && second.gain == record.gain);
-    check(second.needle_red == record.needle_red && second.needle_blue == record.needle_blue);
+    FUZZ_CHECK(ReadSettings(again, second) == SettingsLoad::kComplete);
+    FUZZ_CHECK(memcmp(&second.window_left, &record.window_left, 4 * 6) == 0);
+    FUZZ_CHECK(second.back_path == record.back_path && second.front_path == record.front_path);
+    FUZZ_CHECK(second.damping == record.damping && second.gain == record.gain);
+    FUZZ_CHECK(second.needle_red == record.needle_red && second.needle_blue == record.needle_blue);
     return 0;
 }

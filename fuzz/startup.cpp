@@ -22,16 +22,11 @@
 #include "drawing/MeterAlert.h"
 #include "drawing/VUView.h"
 #include "engine/VUMeter.h"
+#include "fuzz/FuzzCheck.h"
 #include "plugin/VUPlugin.h"
 #include "support/Relaxed.h"
 
 namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        abort();
-    }
-}
 
 // The alerts would wait for a button nobody presses.
 void swallow_alert(const char*, const char*, alert_type) {}
@@ -43,7 +38,7 @@ struct Scratch {
         set_meter_alert_reporter(swallow_alert);
         char pattern[] = "/dev/shm/vu-fuzz-startup-XXXXXX";
         const char* made = mkdtemp(pattern);
-        check(made != nullptr);
+        FUZZ_CHECK(made != nullptr);
         dir = made;
     }
     ~Scratch() {
@@ -112,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     PluginConstructorStruct info{0, scratch.dir.c_str()};
     auto* plugin = new VUPlugin(&info);
-    check(plugin->Init());
+    FUZZ_CHECK(plugin->Init());
     VUMeter* window = plugin->plugin_window;  // no Render runs yet: a plain read is safe
     // Blocks go to the needles once the window is on the screen; then feed
     // them until a frame has been drawn (a frame skipped while the window's
@@ -125,8 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const int64 frames_before = window->meter_view->frames_shown.load();
     while (window->meter_view->frames_shown.load() == frames_before) {
-        check(std::chrono::steady_clock::now() < deadline);
-        check(plugin->Render(&block));
+        FUZZ_CHECK(std::chrono::steady_clock::now() < deadline);
+        FUZZ_CHECK(plugin->Render(&block));
         if (!relaxed_load(window->meter_visible)) {
             std::this_thread::yield();
         }
@@ -138,6 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (threads_after_first_run < 0) {
         threads_after_first_run = threads;
     }
-    check(threads <= threads_after_first_run);
+    FUZZ_CHECK(threads <= threads_after_first_run);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -247,7 +248,16 @@ int FileSource::ReadFloats(Block& block) {
 
 int FileSource::ReadShorts(Block& block) {
     const int channels = fMix.Channels();
-    int got = 0;
+    // libsndfile may fill the whole buffer it was given on a read that then
+    // returns 0 (8-bit files past their end do), and at the end the block
+    // must be as it was: the block's first frame is read on its own into a
+    // scratch frame, then the rest straight into the block.
+    std::array<int16_t, 2> firstFrame{};
+    if (sf_readf_short(fFile->handle, firstFrame.data(), 1) != 1) {
+        return 0;
+    }
+    std::copy_n(firstFrame.begin(), channels, block.begin());
+    int got = 1;
     while (got < kBlockFrames) {
         const sf_count_t n = sf_readf_short(
             fFile->handle, block.data() + size_t(got) * size_t(channels), kBlockFrames - got);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -147,6 +148,32 @@ TEST_F(FileSourceTest, ChannelCountsAreConvertedToStereo) {
         EXPECT_EQ(blocks[0][2 * 299], c.left);
         EXPECT_EQ(blocks[0][2 * 300], 0) << "padding after the last frame";
         EXPECT_EQ(blocks[0][kBlockSamples - 1], 0);
+    }
+}
+
+// libsndfile fills the buffer it is given on the read that finds the end of
+// an 8-bit file; the caller's block must still be as it was.
+TEST_F(FileSourceTest, TheEndAfterWholeBlocksLeavesTheBlockAlone) {
+    const int formats[] = {SF_FORMAT_WAV | SF_FORMAT_PCM_U8, SF_FORMAT_AIFF | SF_FORMAT_PCM_S8,
+                           SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_PCM_24};
+    for (const int format : formats) {
+        for (const int channels : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << std::hex << format << ", " << channels << " ch");
+            const std::vector<int16_t> samples(size_t(2 * kBlockFrames * channels), 12800);
+            const std::string path = dir.File("whole-blocks");
+            write_shorts(path, format, channels, 8000, samples);
+            std::string error;
+            auto source = FileSource::Open(path, &error);
+            ASSERT_TRUE(source) << error;
+            Block block;
+            ASSERT_EQ(source->ReadBlock(block), kBlockFrames);
+            ASSERT_EQ(source->ReadBlock(block), kBlockFrames);
+            block.fill(0x5A5A);
+            EXPECT_EQ(source->ReadBlock(block), 0);
+            EXPECT_TRUE(std::all_of(block.begin(), block.end(),
+                                    [](int16_t sample) { return sample == 0x5A5A; }));
+            EXPECT_EQ(source->Problem(), "");
+        }
     }
 }
 
