@@ -129,9 +129,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plugin->Cleanup();
     delete plugin;
 
-    const int threads = thread_count();
+    // A joined thread has left the program but may still be listed for a
+    // moment, until the kernel has reaped it (a loaded machine makes that
+    // moment long): a thread that stays is one that outlived the run.
+    int threads = thread_count();
     if (threads_after_first_run < 0) {
         threads_after_first_run = threads;
+    }
+    const auto reaped_by = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (threads > threads_after_first_run && std::chrono::steady_clock::now() < reaped_by) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = thread_count();
     }
     FUZZ_CHECK(threads <= threads_after_first_run);
     return 0;
