@@ -70,6 +70,17 @@ cmdline::OptionParser command_line_parser(Options* o) {
                })
         .Switch("--no-audio", "play no sound, pace by the clock", &o->noAudio)
         .Switch("--prefs", "open the preferences window at start", &o->prefs)
+        .Value("--scale", "N",
+               "show the meter N times larger, 1 to 4 (default: GDK_SCALE where it\n"
+               "is set, else 2 where the X resources put Xft.dpi at 192 or more)",
+               [o](const std::string& text) {
+                   long scale = 0;
+                   if (!cmdline::parse_integer(text, 1, 4, &scale)) {
+                       return std::string("must be a whole number from 1 to 4");
+                   }
+                   o->scale = int(scale);
+                   return std::string();
+               })
         .Operands("file", 0, -1, &o->files)
         .Finally([o, asked]() -> std::string {
             if (o->listSources &&

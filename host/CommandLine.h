@@ -6,7 +6,7 @@
 //   vuplay --jack [--connect PORT_L,PORT_R]   meter JACK ports
 //   vuplay --list-sources           the sound server's sources, for --listen
 //     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png
-//     --seconds S  --no-audio  --prefs  --help  --version
+//     --seconds S  --no-audio  --prefs  --scale N  --help  --version
 //
 // The words are read by the shared option parser (OptionParser.h). Parsing
 // only reads them: defaults that depend on the environment are filled in by
@@ -37,6 +37,7 @@ struct Options {
     double seconds = 0;        // 0: no limit
     bool noAudio = false;
     bool prefs = false;
+    int scale = 0;             // 1 to 4; 0: as the display suggests
     bool listSources = false;  // list them and exit
 };
 

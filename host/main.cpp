@@ -30,6 +30,7 @@
 #include "host/audio/FileSource.h"
 #include "host/audio/PulseInputSource.h"
 #include "host/audio/PulseSink.h"
+#include "server/DisplayScale.h"
 #include "server/Server.h"
 #ifdef VUPLAY_HAVE_JACK
 #include "host/audio/JackInput.h"
@@ -68,6 +69,21 @@ void tell_if_the_meter_is_invisible(Console& console) {
     const std::string which = display && display[0] != '\0' ? std::string("DISPLAY=") + display
                                                             : std::string("DISPLAY is not set");
     console.Message("the display could not be opened (" + which + "): the meter is not visible");
+}
+
+// How much larger the meter's window is shown: as asked, else as the
+// display suggests (the in-memory screen suggests nothing). Main thread,
+// before Init makes the window.
+int32 meter_scale(const Options& options) {
+    if (options.scale > 0) {
+        return options.scale;
+    }
+    server::Driver& driver = server::Server::Get().CurrentDriver();
+    if (!driver.Seen()) {
+        return 1;
+    }
+    return server::default_window_scale(std::getenv("GDK_SCALE"),
+                                        server::xft_dpi(driver.Resources()));
 }
 
 // While it lives, the display going away (the X server ended) asks the main
@@ -282,6 +298,9 @@ int run(const Options& options, bool displayChosen) {
     plugin->host_handler = &handler;
 
     DisplayLossWatch displayLoss(stop);
+    // Only the meter's borderless window is scaled; the preferences window,
+    // menus and alerts keep their size.
+    server::Server::Get().SetBorderlessScale(meter_scale(options));
     if (!plugin->Init()) {
         console.Message("the add-on " + pluginPath + " failed to start");
         looper.reset();

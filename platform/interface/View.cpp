@@ -282,8 +282,12 @@ BRect BView::RootClip() const {
 }
 
 BPoint BView::ConvertToScreen(BPoint point) const {
-    BPoint origin = fRoot ? fRoot->ScreenOrigin() : BPoint();
-    return point + RootOffset() + origin;
+    if (!fRoot) {
+        return point + RootOffset();
+    }
+    const float scale = fRoot->ScreenScale();
+    const BPoint root = point + RootOffset();
+    return fRoot->ScreenOrigin() + BPoint(root.x * scale, root.y * scale);
 }
 
 BRect BView::ConvertToScreen(BRect rect) const {
@@ -292,8 +296,12 @@ BRect BView::ConvertToScreen(BRect rect) const {
 }
 
 BPoint BView::ConvertFromScreen(BPoint point) const {
-    BPoint origin = fRoot ? fRoot->ScreenOrigin() : BPoint();
-    return point - RootOffset() - origin;
+    if (!fRoot) {
+        return point - RootOffset();
+    }
+    const float scale = fRoot->ScreenScale();
+    const BPoint root = point - fRoot->ScreenOrigin();
+    return BPoint(root.x / scale, root.y / scale) - RootOffset();
 }
 
 BRect BView::ConvertFromScreen(BRect rect) const {

@@ -32,6 +32,8 @@ public:
     // Hands the changed pixels to the display, which keeps its own copy and
     // shows it without further calls.
     virtual void Flush() = 0;
-    // Where the root's (0, 0) lies on the screen.
+    // Where the root's (0, 0) lies on the screen, and how many screen pixels
+    // one of the root's pixels covers across and down.
     virtual BPoint ScreenOrigin() = 0;
+    virtual float ScreenScale() { return 1; }
 };

@@ -57,6 +57,7 @@ struct BWindow::Root final : ViewRoot {
     void Drawn(const BRegion& region) override { fWindow->fDirty.Include(&region); }
     void Flush() override { fWindow->FlushDrawing(); }
     BPoint ScreenOrigin() override { return fWindow->fFrame.LeftTop(); }
+    float ScreenScale() override { return float(fWindow->fScale); }
 
     BWindow* fWindow;
 };
@@ -118,6 +119,8 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     description.flags = flags;
     description.workspaces = workspaces;
     description.popup = (flags & server::kPopupWindowFlag) != 0;
+    description.scale = the_server().ScaleFor(description);
+    fScale = description.scale;
     fServerId = the_server().AddWindow(this, description);
 }
 

@@ -37,7 +37,7 @@ float tab_height(window_look look) {
 }
 
 float tab_width(const WindowDescription& description) {
-    float full = description.frame.Width() + 2 * border_width(description.look);
+    float full = description.ScreenFrame().Width() + 2 * border_width(description.look);
     float wanted = be_bold_font->StringWidth(description.title.c_str()) + kCloseBox + 28;
     return std::min(full, std::max(wanted, 60.0f));
 }
@@ -52,7 +52,7 @@ bool is_floating_feel(window_feel feel) {
 
 BRect decorated_frame(const WindowDescription& description) {
     float border = border_width(description.look);
-    BRect outer = description.frame.InsetByCopy(-border, -border);
+    BRect outer = description.ScreenFrame().InsetByCopy(-border, -border);
     outer.top -= tab_height(description.look);
     return outer;
 }
@@ -70,7 +70,7 @@ void draw_decoration(const PixelSpan& screen, const WindowDescription& descripti
     const rgb_color dark = make_color(96, 96, 96);
     const rgb_color shine = make_color(255, 255, 255);
 
-    BRect outer = description.frame.InsetByCopy(-border, -border);
+    BRect outer = description.ScreenFrame().InsetByCopy(-border, -border);
     if (border == 1) {
         state.high = shadow;
         painter::StrokeRect(screen, state, outer);
@@ -87,7 +87,7 @@ void draw_decoration(const PixelSpan& screen, const WindowDescription& descripti
     painter::StrokeLine(screen, state, outer.LeftTop() + BPoint(1, 1),
                         BPoint(outer.left + 1, outer.bottom - 1));
     state.high = shadow;
-    painter::StrokeRect(screen, state, description.frame.InsetByCopy(-1, -1));
+    painter::StrokeRect(screen, state, description.ScreenFrame().InsetByCopy(-1, -1));
 
     float height = tab_height(look);
     if (height == 0) {

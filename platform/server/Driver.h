@@ -47,6 +47,20 @@ struct WindowDescription {
     // and key, wherever the pointer is (a driver with a real pointer grabs
     // pointer and keyboard for it, e.g. an override-redirect X window).
     bool popup = false;
+    // Shown this many times larger than it draws (1 to 4): frame keeps the
+    // window's own size (its backing store's), while on the screen its
+    // content covers ScreenFrame(), from the same top-left corner.
+    int32 scale = 1;
+
+    BRect ScreenFrame() const {
+        return BRect(frame.left, frame.top, frame.left + (frame.Width() + 1) * float(scale) - 1,
+                     frame.top + (frame.Height() + 1) * float(scale) - 1);
+    }
+    // A screen point in the window's own coordinates.
+    BPoint WindowPoint(BPoint screen) const {
+        return BPoint((screen.x - frame.left) / float(scale),
+                      (screen.y - frame.top) / float(scale));
+    }
 };
 
 // An image in B_RGB32 (B, G, R, A in memory), rows without gaps.
@@ -116,6 +130,9 @@ public:
     // whole screen where the display says nothing of monitors. Called with
     // the registry lock held; never waits for a display thread.
     virtual std::vector<BRect> Monitors() const { return {ScreenFrame()}; }
+    // The display's resource database as text (X: the RESOURCE_MANAGER
+    // property when the connection opened), empty where there is none.
+    virtual std::string Resources() const { return {}; }
     virtual int32 CountWorkspaces() const = 0;
     virtual int32 CurrentWorkspace() const = 0;
     virtual void SetCurrentWorkspace(int32 workspace) = 0;
@@ -134,15 +151,15 @@ public:
     virtual void SetPointerCapture(int32 id, bool captured) = 0;
 
     // Shows the window's pixels (the whole content area; dirty: the parts
-    // that changed, window coordinates). Returns once the driver has taken
-    // what it needs of them, so the caller may draw over them at once; the
-    // driver shows them on its own, without waiting for the display. Runs on
-    // the drawing thread with the window locked; must neither allocate nor
-    // wait for a lock its own thread may hold long, once the window has been
-    // presented at its size.
+    // that changed, window coordinates), scaled up by the window's scale. Returns once the driver
+    // has taken what it needs of them, so the caller may draw over them at once; the driver shows
+    // them on its own, without waiting for the display. Runs on the drawing thread with the window
+    // locked; must neither allocate nor wait for a lock its own thread may hold long, once the
+    // window has been presented at its size.
     virtual void Present(int32 id, const PixelSpan& pixels, const BRegion& dirty) = 0;
 
-    // Reading back what is shown, for tests; a driver that cannot answers false.
+    // Reading back what is shown, for tests (a scaled window as shown: its
+    // scale times larger); a driver that cannot answers false.
     virtual bool ReadWindow(int32 id, Image* out) = 0;
     virtual bool ReadScreen(Image* out) = 0;
 

@@ -127,6 +127,17 @@ int32 Server::AddWindow(BLooper* window, const WindowDescription& description) {
     return id;
 }
 
+void Server::SetBorderlessScale(int32 scale) {
+    fBorderlessScale.store(std::clamp(scale, 1, 4), std::memory_order_relaxed);
+}
+
+int32 Server::ScaleFor(const WindowDescription& description) const {
+    if (description.look != B_NO_BORDER_WINDOW_LOOK || description.popup) {
+        return 1;
+    }
+    return fBorderlessScale.load(std::memory_order_relaxed);
+}
+
 void Server::RemoveWindow(int32 id) {
     Outbox out;
     {
@@ -283,6 +294,8 @@ std::vector<WindowInfo> Server::Windows() {
         info.id = record->id;
         info.title = record->description.title;
         info.frame = record->description.frame;
+        info.scale = record->description.scale;
+        info.screenFrame = record->description.ScreenFrame();
         info.look = record->description.look;
         info.feel = record->description.feel;
         info.flags = record->description.flags;
@@ -466,7 +479,7 @@ int32 Server::WindowAtLocked(BPoint screen) {
     for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it) {
         const Record& record = **it;
         if (record.shown && OnCurrentWorkspace(record) &&
-            record.description.frame.Contains(screen)) {
+            record.description.ScreenFrame().Contains(screen)) {
             return record.id;
         }
     }
@@ -500,7 +513,7 @@ bool Server::RouteToPopup(BPoint screen, uint32 buttons) {
         fButtons = buttons;
         if (buttons == old) {
             PostPointerLocked(B_MOUSE_MOVED, popup, out);
-            fUnderPointer = Find(popup)->description.frame.Contains(screen) ? popup : -1;
+            fUnderPointer = Find(popup)->description.ScreenFrame().Contains(screen) ? popup : -1;
         }
         if (buttons & ~old) {
             PostPointerLocked(B_MOUSE_DOWN, popup, out, 1);
@@ -523,7 +536,7 @@ void Server::PostPointerLocked(uint32 what, int32 id, Outbox& out, int32 clicks)
         return;
     }
     BMessage message(what);
-    message.AddPoint("where", fPointer - record->description.frame.LeftTop());
+    message.AddPoint("where", record->description.WindowPoint(fPointer));
     message.AddPoint("screen_where", fPointer);
     message.AddInt32("buttons", int32(fButtons));
     message.AddInt32("modifiers", int32(fModifiers));
@@ -532,7 +545,7 @@ void Server::PostPointerLocked(uint32 what, int32 id, Outbox& out, int32 clicks)
     }
     if (what == B_MOUSE_MOVED) {
         int32 transit = B_INSIDE_VIEW;
-        if (!record->description.frame.Contains(fPointer)) {
+        if (!record->description.ScreenFrame().Contains(fPointer)) {
             transit = fUnderPointer == id ? B_EXITED_VIEW : B_OUTSIDE_VIEW;
         } else if (fUnderPointer != id) {
             transit = B_ENTERED_VIEW;
@@ -756,7 +769,7 @@ void Server::PointerWheel(BPoint screen, float dx, float dy, int32 window) {
             return;
         }
         BMessage message(B_MOUSE_WHEEL_CHANGED);
-        message.AddPoint("where", screen - record->description.frame.LeftTop());
+        message.AddPoint("where", record->description.WindowPoint(screen));
         message.AddPoint("screen_where", screen);
         message.AddInt32("buttons", int32(fButtons));
         message.AddInt32("modifiers", int32(fModifiers));

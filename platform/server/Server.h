@@ -41,6 +41,8 @@ struct WindowInfo {
     uint32 workspaces = 0;
     bool shown = false;
     bool active = false;
+    int32 scale = 1;    // shown this many times larger than frame
+    BRect screenFrame;  // what its content covers on the screen
 };
 
 class Server final : public DisplayEvents {
@@ -69,6 +71,13 @@ public:
     void SetWorkspaces(int32 id, uint32 workspaces);
     uint32 Workspaces(int32 id);
     void Activate(int32 id);
+    // Borderless windows made from now on (not menus: the program's own
+    // skinned windows) are shown `scale` times larger, 1 to 4 (clamped);
+    // titled windows, menus and alerts keep their size. A window made
+    // before keeps its scale. Any thread.
+    void SetBorderlessScale(int32 scale);
+    // The scale a window so described is made with (WindowDescription::scale).
+    int32 ScaleFor(const WindowDescription& description) const;
     // The window's pixels changed in dirty (Driver::Present).
     void Present(int32 id, const PixelSpan& pixels, const BRegion& dirty);
 
@@ -137,8 +146,9 @@ private:
     void PostPointerLocked(uint32 what, int32 id, Outbox& out, int32 clicks = 0);
 
     std::unique_ptr<Driver> fDriver;
-    std::atomic<int32> fAttendants{0};  // robots alive, any thread
-    std::mutex fDisplayLostLock;        // guards the two below, held while the handler runs
+    std::atomic<int32> fAttendants{0};       // robots alive, any thread
+    std::atomic<int32> fBorderlessScale{1};  // any thread
+    std::mutex fDisplayLostLock;             // guards the two below, held while the handler runs
     std::function<void()> fDisplayLostHandler;
     bool fDisplayLost = false;
     std::mutex fLock;

@@ -54,6 +54,16 @@ protected:
         EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
         return vuplay;
     }
+    // With more options and variables.
+    std::unique_ptr<Process> StartVuplay(const std::vector<std::string>& options,
+                                         const Environment& env) {
+        std::vector<std::string> argv = {VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir",
+                                         fDir};
+        argv.insert(argv.end(), options.begin(), options.end());
+        auto vuplay = fSession->Launch(argv, env);
+        EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
+        return vuplay;
+    }
     // The same with its stderr kept in the file.
     std::unique_ptr<Process> StartVuplay(const std::string& stderrFile) {
         auto vuplay =
@@ -298,4 +308,46 @@ TEST_F(VuplayTest, WhenTheXServerGoesAwayVuplaySaysSoSavesAndExitsOne) {
 }
 
 }  // namespace
+// A screen of twice the usual density (its X resources put Xft.dpi at 192)
+// shows the meter twice as large, smoothly scaled; GDK_SCALE and --scale
+// overrule it. A drag on the big picture moves the meter as far as the
+// pointer went, and the place saved is its top-left corner.
+TEST_F(VuplayTest, ADenseScreenShowsTheMeterTwiceAsLargeUnlessToldOtherwise) {
+    Tool({"xprop", "-root", "-f", "RESOURCE_MANAGER", "8s", "-set", "RESOURCE_MANAGER",
+          "Xft.antialias:\t1\nXft.dpi:\t192\n"});
+    auto vuplay = StartVuplay({}, {});
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 600, 200));
+    ASSERT_TRUE(wait_until([&] {
+        Shot shot = fSession->Screenshot(Name() + "-scaled");
+        return shot.Valid() && shot.At(50 + 60, 50 + 130) == 0xffffff &&
+               shot.At(50 + 560, 50 + 130) == 0xffffff;
+    })) << "no dials on the big picture";
+    Drag(500, 200, 10, -5);  // on the right half, which only the big picture has
+    ASSERT_TRUE(WaitForGeometry("METER", 60, 45, 600, 200));
+    kill(vuplay->Pid(), SIGTERM);
+    EXPECT_EQ(vuplay->WaitExit(15000), 0);
+    EXPECT_EQ(SavedPosition(), "60,45");
+
+    struct Case {
+        std::vector<std::string> options;
+        Environment env;
+        int width;
+    };
+    const Case cases[] = {
+        {{"--scale", "1"}, {}, 300},
+        {{}, {{"GDK_SCALE", "1"}}, 300},
+        {{}, {{"GDK_SCALE", "3"}}, 900},
+        {{"--scale", "4"}, {{"GDK_SCALE", "1"}}, 1200},
+    };
+    for (const Case& c : cases) {
+        auto run = StartVuplay(c.options, c.env);
+        ASSERT_TRUE(run);
+        EXPECT_TRUE(WaitForGeometry("METER", 60, 45, c.width, c.width / 3))
+            << (c.options.empty() ? "GDK_SCALE " + c.env.front().second : c.options.back());
+        kill(run->Pid(), SIGTERM);
+        EXPECT_EQ(run->WaitExit(15000), 0);
+    }
+}
+
 }  // namespace e2e

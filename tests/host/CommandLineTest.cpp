@@ -75,6 +75,8 @@ TEST(CommandLine, GoodCommandLines) {
          }},
         {{"--connect=bus:mono", "--jack"},
          [](const Options& o) { EXPECT_EQ(o.jackLeft + "|" + o.jackRight, "bus:mono|bus:mono"); }},
+        {{}, [](const Options& o) { EXPECT_EQ(o.scale, 0) << "the display's choice"; }},
+        {{"--scale", "3"}, [](const Options& o) { EXPECT_EQ(o.scale, 3); }},
         {{"--", "--odd-name.wav", "-"},
          [](const Options& o) {
              EXPECT_EQ(o.files, (std::vector<std::string>{"--odd-name.wav", "-"}));
@@ -107,6 +109,9 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"--seconds", "1e999"}, "positive number"},
         {{"--seconds", "nan"}, "positive number"},
         {{"--seconds=2x"}, "positive number"},
+        {{"--scale", "0"}, "whole number from 1 to 4"},
+        {{"--scale", "5"}, "whole number from 1 to 4"},
+        {{"--scale=1.5"}, "whole number from 1 to 4"},
         {{"--plugin"}, "--plugin needs a value"},
         {{"--plugin="}, "--plugin needs a value"},
         {{"--settings-dir"}, "--settings-dir needs a value"},

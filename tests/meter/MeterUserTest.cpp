@@ -13,6 +13,7 @@
 #include "app/Message.h"
 #include "interface/MenuItem.h"
 #include "interface/PopUpMenu.h"
+#include "interface/Upscale.h"
 #include "kernel/Clock.h"
 #include "plugin/VUPlugin.h"
 #include "server/Server.h"
@@ -402,6 +403,58 @@ TEST_F(MeterAsUser, TheComposedMeterIsSavedAsAPicture) {
     }
     plugin->Cleanup();
     platform_clock::UseRealClock();
+}
+
+// Shown twice as large (vuplay --scale 2): the picture is the 300x100 frame
+// scaled up, a drag moves the window as far as the pointer went, the menu
+// opens at the pointer at its own size, and the place saved is the
+// window's top-left corner.
+TEST_F(MeterAsUser, AMeterShownTwiceAsLargeShowsItsFrameScaledAndTakesInputOnItsPicture) {
+    auto small = OpenMeter();
+    ASSERT_TRUE(small);
+    server::Image frame;
+    ASSERT_TRUE(WaitFor([&] {
+        frame = robot.WindowPixels("METER");
+        // Drawn: the grey surround, not the white of a new window.
+        return frame.width == 300 && frame.height == 100 && (frame.At(2, 2) & 0xffffff) != 0xffffff;
+    }));
+    plugin->Cleanup();
+
+    server::Server::Get().SetBorderlessScale(2);
+    struct ScaleBack {
+        ~ScaleBack() { server::Server::Get().SetBorderlessScale(1); }
+    } scaleBack;
+    auto meter = OpenMeter();
+    ASSERT_TRUE(meter);
+    EXPECT_EQ(meter->frame, BRect(50, 50, 349, 149)) << "the window keeps its own size";
+    EXPECT_EQ(meter->scale, 2);
+    EXPECT_EQ(meter->screenFrame, BRect(50, 50, 649, 249));
+    PixelSpan source{reinterpret_cast<uint8*>(frame.pixels.data()), 300, 100, 300 * 4};
+    const std::vector<uint32> expected = painter::upscale_image(source, 2);
+    server::Image shown;
+    EXPECT_TRUE(WaitFor([&] {
+        shown = robot.WindowPixels("METER");
+        return shown.width == 600 && shown.height == 200 && shown.pixels == expected;
+    })) << "see "
+        << robot::Robot::Save(shown, "scaled-meter");
+
+    // Grabbed on the right half of the picture, which only a scaled window has.
+    robot.Press(BPoint(500, 200));
+    robot.MoveTo(BPoint(510, 195));
+    robot.Release();
+    EXPECT_TRUE(
+        WaitFor([&] { return robot.FindWindow("METER")->frame.LeftTop() == BPoint(60, 45); }));
+
+    auto menu = OpenMenuAt(BPoint(550, 230));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->frame.LeftTop(), BPoint(550, 230));
+    EXPECT_EQ(menu->scale, 1);
+    robot.Click(BPoint(5, 5));  // outside: the menu closes
+    ASSERT_TRUE(WaitFor([&] { return !robot.FindWindow("VUMenu"); }));
+
+    plugin->Cleanup();
+    EXPECT_EQ(relaxed_load(plugin->plugin_prefs->window_left), 60.0f);
+    EXPECT_EQ(relaxed_load(plugin->plugin_prefs->window_top), 45.0f);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "tools/vutool/Commands.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterOptions.h"
+#include "tools/vutool/ScaledFrame.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct FrameOptions {
     double left = 0;
     double right = 0;
     SkinOptions skin;
+    long scale = 1;
     std::string out;
 };
 
@@ -35,7 +37,7 @@ std::optional<int> read_options(const std::vector<std::string>& args, FrameOptio
     parser
         .Synopsis(
             "--left P --right P [--background IMG] [--foreground IMG]\n"
-            "[--no-white-transparent] [--needle R,G,B] -o OUT.png")
+            "[--no-white-transparent] [--needle R,G,B] [--scale N] -o OUT.png")
         .Description(
             "Composes one frame with the meter's own window, view and renderer on the\n"
             "headless screen and writes it as an 8-bit RGB PNG, for skin authors.")
@@ -44,17 +46,17 @@ std::optional<int> read_options(const std::vector<std::string>& args, FrameOptio
         .RequiredValue("--right", "P", "the right needle's position, 0 to 1",
                        cmdline::number(0, 1, &options->right, position_rule));
     add_skin_options(parser, &options->skin);
+    add_scale_option(parser, &options->scale);
     parser.RequiredValue("-o", "OUT.png", "the PNG file to write", cmdline::store(&options->out));
     return parser.Handle(args);
 }
 
-// The offscreen frame (B_RGB32: bytes B, G, R, A) as 8-bit RGB without alpha.
-bool write_rgb_png(const BBitmap& frame, const std::string& path) {
-    const BRect bounds = frame.Bounds();
-    const int width = bounds.IntegerWidth() + 1;
-    const int height = bounds.IntegerHeight() + 1;
-    const int32 row_bytes = frame.BytesPerRow();
-    const auto* bits = static_cast<const unsigned char*>(frame.Bits());
+// A picture (B_RGB32: bytes B, G, R, A) as 8-bit RGB without alpha.
+bool write_rgb_png(const PixelSpan& picture, const std::string& path) {
+    const int width = picture.width;
+    const int height = picture.height;
+    const int32 row_bytes = picture.bytes_per_row;
+    const unsigned char* bits = picture.bits;
     std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -100,7 +102,8 @@ int frame_command(const std::vector<std::string>& args) {
     if (!meter->Compose(float(options.left), float(options.right))) {
         std::fprintf(stderr, "vutool: the meter drew no frame\n");
         status = cmdline::kExitFailure;
-    } else if (!write_rgb_png(meter->Frame(), options.out)) {
+    } else if (ScaledFrame scaled(int(options.scale));
+               !write_rgb_png(scaled.Of(meter->Frame()), options.out)) {
         status = cmdline::kExitFailure;
     }
     return status;

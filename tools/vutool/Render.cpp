@@ -7,6 +7,7 @@
 #include "interface/Bitmap.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterSimulation.h"
+#include "tools/vutool/ScaledFrame.h"
 #include "tools/vutool/VideoSink.h"
 
 namespace {
@@ -20,7 +21,8 @@ constexpr int kPaletteSamples = 21;
 // to the writer; the meter composes again only when a needle has moved.
 class FrameFeed {
 public:
-    FrameFeed(HeadlessMeter& meter, VideoSink& writer) : fMeter(meter), fWriter(writer) {}
+    FrameFeed(HeadlessMeter& meter, ScaledFrame& scaled, VideoSink& writer)
+        : fMeter(meter), fScaled(scaled), fWriter(writer) {}
 
     bool Add(float left, float right, std::string* error) {
         if (!fComposed || left != fLeft || right != fRight) {
@@ -31,29 +33,31 @@ public:
             fComposed = true;
             fLeft = left;
             fRight = right;
+            fPicture = fScaled.Of(fMeter.Frame());
         }
-        const BBitmap& frame = fMeter.Frame();
-        return fWriter.AddFrame(static_cast<const uint8_t*>(frame.Bits()), frame.BytesPerRow(),
-                                error);
+        return fWriter.AddFrame(fPicture.bits, fPicture.bytes_per_row, error);
     }
 
 private:
     HeadlessMeter& fMeter;
+    ScaledFrame& fScaled;
+    PixelSpan fPicture;
     VideoSink& fWriter;
     bool fComposed = false;
     float fLeft = 0;
     float fRight = 0;
 };
 
-bool learn_palette(HeadlessMeter& meter, VideoSink& writer, std::string* error) {
+bool learn_palette(HeadlessMeter& meter, ScaledFrame& scaled, VideoSink& writer,
+                   std::string* error) {
     for (int sample = 0; sample < kPaletteSamples; ++sample) {
         const float position = float(sample) / float(kPaletteSamples - 1);
         if (!meter.Compose(position, position)) {
             *error = "the meter drew no frame";
             return false;
         }
-        const BBitmap& frame = meter.Frame();
-        if (!writer.Sample(static_cast<const uint8_t*>(frame.Bits()), frame.BytesPerRow(), error)) {
+        const PixelSpan picture = scaled.Of(meter.Frame());
+        if (!writer.Sample(picture.bits, picture.bytes_per_row, error)) {
             return false;
         }
     }
@@ -82,9 +86,10 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
 
     VideoSettings settings;
     settings.format = job.format;
-    const BBitmap& picture = meter->Frame();
-    settings.width = picture.Bounds().IntegerWidth() + 1;
-    settings.height = picture.Bounds().IntegerHeight() + 1;
+    ScaledFrame scaled(job.scale);
+    const BRect bounds = meter->Frame().Bounds();
+    settings.width = (bounds.IntegerWidth() + 1) * scaled.Scale();
+    settings.height = (bounds.IntegerHeight() + 1) * scaled.Scale();
     settings.fps = job.fps;
     settings.audio_rate = job.audio ? simulation.SampleRate() : 0;
     settings.threads = job.threads;
@@ -93,7 +98,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
         return false;
     }
     if (writer->NeedsSamples()) {
-        if (!learn_palette(*meter, *writer, error)) {
+        if (!learn_palette(*meter, scaled, *writer, error)) {
             return false;
         }
     }
@@ -106,7 +111,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     int64_t frame = 0;
     float left = 0, right = 0;
     int64_t last_step = 0;
-    FrameFeed feed(*meter, *writer);
+    FrameFeed feed(*meter, scaled, *writer);
     while (!simulation.Done()) {
         if (job.stop && job.stop->load(std::memory_order_relaxed)) {
             *error = "interrupted";

@@ -18,6 +18,7 @@ struct RenderJob {
     VideoFormat format = VideoFormat::kMp4;
     SettingsRecord settings;
     int fps = 30;
+    int scale = 1;  // the picture this many times the meter's frame, 1 to 4
     bool audio = true;
     int threads = 0;  // the picture encoder's; 0: its own choice
     // Told now and then how far the render is: the share of the file's

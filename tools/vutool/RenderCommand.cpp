@@ -15,6 +15,7 @@
 #include "tools/vutool/MeterOptions.h"
 #include "tools/vutool/Render.h"
 #include "tools/vutool/RenderProgress.h"
+#include "tools/vutool/ScaledFrame.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int render_command(const std::vector<std::string>& args) {
     SkinOptions skin;
     RenderJob job;
     long fps = kDefaultFps;
+    long scale = 1;
     bool no_audio = false;
     std::vector<std::string> files;
     cmdline::OptionParser parser("vutool render");
@@ -68,8 +70,9 @@ int render_command(const std::vector<std::string>& args) {
     parser
         .Value("--fps", "F", "frames a second, 1 to 120, for a GIF to 50 (default 30)",
                cmdline::integer(kFpsLow, kFpsHigh, &fps, "must be a whole number from 1 to 120"))
-        .Switch("--no-audio", "leave the sound out", &no_audio)
-        .RequiredValue("-o", "OUT", "the video to write", cmdline::store(&job.output))
+        .Switch("--no-audio", "leave the sound out", &no_audio);
+    add_scale_option(parser, &scale);
+    parser.RequiredValue("-o", "OUT", "the video to write", cmdline::store(&job.output))
         .Operands("file", 1, 1, &files);
     if (const std::optional<int> status = parser.Handle(args)) {
         return *status;
@@ -86,6 +89,7 @@ int render_command(const std::vector<std::string>& args) {
                                  std::to_string(fps));
     }
     job.fps = int(fps);
+    job.scale = int(scale);
     if (!resolve_meter_settings(meter_options, &job.settings, &error, &warning)) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;

@@ -4,7 +4,8 @@
 // the shown windows of the current workspace from bottom to top, titled ones
 // with the classic decoration drawn here (yellow tab with the title, grey
 // frame). Input comes from the test robot through the core's DisplayEvents
-// side, so this driver never reports anything itself.
+// side, so this driver never reports anything itself. A scaled window keeps
+// the pixels it drew and is read and composed scaled up (interface/Upscale.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <mutex>
 
 #include "interface/Font.h"
+#include "interface/Upscale.h"
 #include "server/Decoration.h"
 #include "server/Driver.h"
 
@@ -130,7 +132,7 @@ public:
         if (!window) {
             return false;
         }
-        *out = window->image;
+        *out = Shown(*window);
         return true;
     }
 
@@ -150,7 +152,7 @@ public:
                 continue;
             }
             draw_decoration(screen, window.description, id == fActive);
-            const Image& image = window.image;
+            const Image image = Shown(window);
             PixelSpan source{reinterpret_cast<uint8*>(const_cast<uint32*>(image.pixels.data())),
                              image.width, image.height, image.width * 4};
             BRect frame = window.description.frame;
@@ -171,6 +173,21 @@ private:
         bool shown = false;
         Image image;
     };
+
+    // What the window shows: its pixels, scaled up by its scale.
+    static Image Shown(const Window& window) {
+        const int32 scale = window.description.scale;
+        if (scale <= 1 || window.image.pixels.empty()) {
+            return window.image;
+        }
+        PixelSpan source{reinterpret_cast<uint8*>(const_cast<uint32*>(window.image.pixels.data())),
+                         window.image.width, window.image.height, window.image.width * 4};
+        Image shown;
+        shown.width = window.image.width * scale;
+        shown.height = window.image.height * scale;
+        shown.pixels = painter::upscale_image(source, scale);
+        return shown;
+    }
 
     Window* Find(int32 id) {
         auto it = fWindows.find(id);

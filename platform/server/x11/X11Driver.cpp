@@ -76,7 +76,8 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
       fVisual(visual),
       fEvents(events),
       fScreen(0, 0, float(DisplayWidth(display, DefaultScreen(display)) - 1),
-              float(DisplayHeight(display, DefaultScreen(display)) - 1)) {
+              float(DisplayHeight(display, DefaultScreen(display)) - 1)),
+      fResources(XResourceManagerString(display) ? XResourceManagerString(display) : "") {
     install_error_handler();
     // A broken connection must not end the process from inside Xlib (its
     // default): the exit handler returns, Xlib leaves the connection inert,
@@ -311,7 +312,7 @@ void X11Driver::SetCurrentWorkspace(int32 workspace) {
 }
 
 void X11Driver::CreateWindow(int32 id, const WindowDescription& description) {
-    auto surface = std::make_shared<Surface>(fShm);
+    auto surface = std::make_shared<Surface>(fShm, description.scale);
     {
         std::lock_guard lock(fSurfacesLock);
         fSurfaces[id] = surface;

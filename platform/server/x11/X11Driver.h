@@ -53,6 +53,7 @@ public:
     bool Seen() const override { return !fLost.load(); }
     BRect ScreenFrame() const override { return fScreen; }
     std::vector<BRect> Monitors() const override;
+    std::string Resources() const override { return fResources; }
     int32 CountWorkspaces() const override;
     int32 CurrentWorkspace() const override;
     void SetCurrentWorkspace(int32 workspace) override;
@@ -156,7 +157,8 @@ private:
     Visual* const fVisual;
     DisplayEvents* const fEvents;
     const BRect fScreen;
-    int fWake = -1;  // eventfd: a task is queued
+    const std::string fResources;  // XResourceManagerString at the start
+    int fWake = -1;                // eventfd: a task is queued
 
     std::mutex fQueueLock;  // guards fQueue and fQuit
     std::vector<std::function<void()>> fQueue;

@@ -313,10 +313,14 @@ void X11Driver::OnConfiguredSize(XWindow& window, Size size) {
     if (window.menu || (window.description.flags & B_NOT_RESIZABLE)) {
         return;
     }
+    // A scaled window's content is its own size: the X window's over the scale.
+    const int32 scale = window.description.scale;
+    const float width = float(std::max(1, size.width / scale) - 1);
+    const float height = float(std::max(1, size.height / scale) - 1);
     BRect& frame = window.description.frame;
-    frame.right = frame.left + float(size.width - 1);
-    frame.bottom = frame.top + float(size.height - 1);
-    fEvents->WindowResized(window.id, float(size.width - 1), float(size.height - 1));
+    frame.right = frame.left + width;
+    frame.bottom = frame.top + height;
+    fEvents->WindowResized(window.id, width, height);
 }
 
 void X11Driver::OnProperty(XPropertyEvent& event) {

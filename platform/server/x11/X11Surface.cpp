@@ -83,8 +83,12 @@ struct Surface::Buffers {
         Parts news;
     };
 
+    // The picture's size; the window's is that over the scale.
     int32 width = 0;
     int32 height = 0;
+    int32 scale = 1;
+    int32 sourceWidth = 0;
+    int32 sourceHeight = 0;
     Buffer buffer[3];
     std::atomic<uint32> middle{1};
     uint32 back = 0;   // drawing thread
@@ -92,16 +96,25 @@ struct Surface::Buffers {
     bool inFlight = false;
     bool anyPut = false;
 
-    static Buffers* Make(int32 width, int32 height, bool useShm);
+    static Buffers* Make(int32 sourceWidth, int32 sourceHeight, int32 scale, bool useShm);
+    // A part in the window's coordinates as the picture's.
+    clipping_rect Shown(const clipping_rect& part) const {
+        return {part.left * scale, part.top * scale, (part.right + 1) * scale - 1,
+                (part.bottom + 1) * scale - 1};
+    }
     ~Buffers();  // client memory only: Retire has released what the server holds
 };
 
-Surface::Buffers* Surface::Buffers::Make(int32 width, int32 height, bool useShm) {
+Surface::Buffers* Surface::Buffers::Make(int32 sourceWidth, int32 sourceHeight, int32 scale,
+                                         bool useShm) {
     auto* made = new Buffers;
-    made->width = width;
-    made->height = height;
-    const size_t bytes = size_t(width) * size_t(height) * 4;
-    const clipping_rect all = {0, 0, width - 1, height - 1};
+    made->scale = scale;
+    made->sourceWidth = sourceWidth;
+    made->sourceHeight = sourceHeight;
+    made->width = sourceWidth * scale;
+    made->height = sourceHeight * scale;
+    const size_t bytes = size_t(made->width) * size_t(made->height) * 4;
+    const clipping_rect all = {0, 0, sourceWidth - 1, sourceHeight - 1};
     for (Buffer& each : made->buffer) {
         each.missed.Add(all);
         if (useShm) {
@@ -138,6 +151,9 @@ Surface::Buffers::~Buffers() {
     }
 }
 
+Surface::Surface(bool useShm, int32 scale)
+    : fUseShm(useShm), fScale(std::clamp(scale, painter::kMinUpscale, painter::kMaxUpscale)) {}
+
 // Buffers the drawing thread made are either still proposed (freed here) or
 // were taken into use and are the display thread's: fDrawing owns nothing.
 Surface::~Surface() {
@@ -164,20 +180,28 @@ bool Surface::Submit(const PixelSpan& pixels, const BRegion& dirty) {
         return false;
     }
     Buffers* buffers = fDrawing;
-    if (!buffers || buffers->width != pixels.width || buffers->height != pixels.height) {
-        buffers = Buffers::Make(pixels.width, pixels.height, fUseShm);
+    if (!buffers || buffers->sourceWidth != pixels.width ||
+        buffers->sourceHeight != pixels.height) {
+        buffers = Buffers::Make(pixels.width, pixels.height, fScale, fUseShm);
         if (!buffers) {
             return false;
+        }
+        if (fScale > 1) {
+            fUpscaler = std::make_unique<painter::Upscaler>(fScale, pixels.width);
         }
         // Buffers proposed before and never taken are this thread's to free.
         delete fProposed.exchange(buffers, std::memory_order_acq_rel);
         fDrawing = buffers;
     }
 
-    const clipping_rect all = {0, 0, buffers->width - 1, buffers->height - 1};
+    const clipping_rect all = {0, 0, buffers->sourceWidth - 1, buffers->sourceHeight - 1};
     Parts changed;
     for (int32 i = 0; i < dirty.CountRects(); ++i) {
-        const clipping_rect part = intersection(dirty.RectAtInt(i), all);
+        clipping_rect part = intersection(dirty.RectAtInt(i), all);
+        if (part.IsValid() && fScale > 1) {
+            // The filter carries a change into the neighbours' picture.
+            part = painter::upscale_affected(part, buffers->sourceWidth, buffers->sourceHeight);
+        }
         if (part.IsValid()) {
             changed.Add(part);
         }
@@ -190,7 +214,14 @@ bool Surface::Submit(const PixelSpan& pixels, const BRegion& dirty) {
     }
 
     Buffers::Buffer& back = buffers->buffer[buffers->back];
-    for (int i = 0; i < back.missed.count; ++i) {
+    if (fScale > 1) {
+        const PixelSpan picture{reinterpret_cast<uint8*>(back.pixels), buffers->width,
+                                buffers->height, buffers->width * 4};
+        for (int i = 0; i < back.missed.count; ++i) {
+            fUpscaler->Scale(pixels, back.missed.rects[i], picture);
+        }
+    }
+    for (int i = 0; i < back.missed.count && fScale == 1; ++i) {
         const clipping_rect& part = back.missed.rects[i];
         const size_t count = size_t(part.right - part.left + 1);
         for (int32 y = part.top; y <= part.bottom; ++y) {
@@ -301,7 +332,9 @@ void Surface::Put(Display* display, Window window, GC gc, Visual* visual) {
     // of them yet.
     Parts parts;
     if (buffers->anyPut) {
-        parts = front.news;
+        for (int i = 0; i < front.news.count; ++i) {
+            parts.Add(buffers->Shown(front.news.rects[i]));
+        }
     } else {
         parts.Add(clipping_rect{0, 0, buffers->width - 1, buffers->height - 1});
     }

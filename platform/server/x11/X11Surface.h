@@ -16,6 +16,11 @@
 // frame changed in many places; a few small parts (a needle moving) go in
 // plain requests, which need no completion event.
 //
+// A scaled window's buffers hold its picture scale times larger: Submit
+// scales the changed parts, grown by the filter's reach (interface/Upscale.h),
+// into the back buffer, and the parts a buffer lacks or the display thread
+// is told of stay in the window's own coordinates until they are put.
+//
 // Threads: Submit runs on the drawing thread (one at a time: it holds the
 // window's lock); Close on any thread; everything else on the display
 // thread. Submit allocates only when the window's size changed (new
@@ -30,14 +35,16 @@
 
 #include "interface/Painter.h"
 #include "interface/Region.h"
+#include "interface/Upscale.h"
 #include "server/Driver.h"
 
 namespace server::x11 {
 
 class Surface {
 public:
-    // useShm: make the buffers shared segments (the display has MIT-SHM).
-    explicit Surface(bool useShm) : fUseShm(useShm) {}
+    // useShm: make the buffers shared segments (the display has MIT-SHM);
+    // scale: the picture is this many times the window's size (1 to 4).
+    Surface(bool useShm, int32 scale);
     ~Surface();
 
     Surface(const Surface&) = delete;
@@ -78,12 +85,14 @@ private:
     void Retire(Display* display, Buffers* buffers);
 
     const bool fUseShm;
+    const int32 fScale;
     std::atomic<bool> fClosed{false};
     // Buffers for a new size, made by the drawing thread and not yet taken
     // into use by the display thread (which exchanges it with null).
     std::atomic<Buffers*> fProposed{nullptr};
-    Buffers* fDrawing = nullptr;  // drawing thread: the buffers Submit fills
-    Buffers* fShown = nullptr;    // display thread: the buffers in use
+    Buffers* fDrawing = nullptr;                   // drawing thread: the buffers Submit fills
+    std::unique_ptr<painter::Upscaler> fUpscaler;  // drawing thread, made with fDrawing
+    Buffers* fShown = nullptr;                     // display thread: the buffers in use
 };
 
 // Tries to attach a MIT-SHM segment once, so a display where the extension is

@@ -49,11 +49,12 @@ unsigned long desktop_for(uint32 workspaces) {
     return std::popcount(workspaces) == 1 ? unsigned(std::countr_zero(workspaces)) : kAllDesktops;
 }
 
-unsigned width_of(BRect frame) {
-    return unsigned(std::max(1, frame.IntegerWidth() + 1));
+// The X window's size: the content's, times the window's scale.
+unsigned width_of(BRect frame, int32 scale) {
+    return unsigned(std::max(1, frame.IntegerWidth() + 1) * scale);
 }
-unsigned height_of(BRect frame) {
-    return unsigned(std::max(1, frame.IntegerHeight() + 1));
+unsigned height_of(BRect frame, int32 scale) {
+    return unsigned(std::max(1, frame.IntegerHeight() + 1) * scale);
 }
 
 }  // namespace
@@ -82,8 +83,9 @@ void X11Driver::SetSizeHints(const XWindow& window) {
     hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
     hints->x = int(frame.left);
     hints->y = int(frame.top);
-    hints->width = int(width_of(frame));
-    hints->height = int(height_of(frame));
+    const int32 scale = window.description.scale;
+    hints->width = int(width_of(frame, scale));
+    hints->height = int(height_of(frame, scale));
     hints->win_gravity = StaticGravity;
     bool fixedWidth = flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE);
     bool fixedHeight = flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE);
@@ -116,12 +118,13 @@ void X11Driver::DoCreate(int32 id, const WindowDescription& description,
                             ButtonReleaseMask | PointerMotionMask | StructureNotifyMask |
                             PropertyChangeMask | FocusChangeMask;
     window.xid = XCreateWindow(
-        fDisplay, fRoot, int(frame.left), int(frame.top), width_of(frame), height_of(frame), 0, 24,
-        InputOutput, fVisual,
+        fDisplay, fRoot, int(frame.left), int(frame.top), width_of(frame, description.scale),
+        height_of(frame, description.scale), 0, 24, InputOutput, fVisual,
         CWBackPixel | CWBorderPixel | CWColormap | CWOverrideRedirect | CWEventMask, &attributes);
     window.parent = fRoot;
     window.confirmed = {short(frame.left), short(frame.top)};
-    window.confirmedSize = {int(width_of(frame)), int(height_of(frame))};
+    window.confirmedSize = {int(width_of(frame, description.scale)),
+                            int(height_of(frame, description.scale))};
     fByXid[window.xid] = id;
 
     XStoreName(fDisplay, window.xid, description.title.c_str());
@@ -260,11 +263,12 @@ void X11Driver::DoSetFrame(int32 id, BRect frame) {
     }
     BRect old = window->description.frame;
     window->description.frame = frame;
+    const int32 scale = window->description.scale;
     bool resized =
         old.IntegerWidth() != frame.IntegerWidth() || old.IntegerHeight() != frame.IntegerHeight();
     if (resized) {
         SetSizeHints(*window);  // a fixed size moves with the program's resize
-        window->pendingSizes.push_back({int(width_of(frame)), int(height_of(frame))});
+        window->pendingSizes.push_back({int(width_of(frame, scale)), int(height_of(frame, scale))});
         if (window->pendingSizes.size() > 64) {
             window->pendingSizes.pop_front();
         }
@@ -274,7 +278,8 @@ void X11Driver::DoSetFrame(int32 id, BRect frame) {
     if (window->pendingMoves.size() > 64) {
         window->pendingMoves.pop_front();
     }
-    XMoveResizeWindow(fDisplay, window->xid, to.x, to.y, width_of(frame), height_of(frame));
+    XMoveResizeWindow(fDisplay, window->xid, to.x, to.y, width_of(frame, scale),
+                      height_of(frame, scale));
 }
 
 void X11Driver::DoSetWorkspaces(int32 id, uint32 workspaces) {

@@ -236,7 +236,8 @@ void XSession::KillServer() {
 }
 
 Environment XSession::Env() const {
-    return {{"DISPLAY", fDisplay}, {"VU_DRIVER", "x11"}};
+    // GDK_SCALE set by a desktop session would scale the meter of every test.
+    return {{"DISPLAY", fDisplay}, {"VU_DRIVER", "x11"}, {"GDK_SCALE", ""}};
 }
 
 std::unique_ptr<Process> XSession::Launch(const std::vector<std::string>& argv,

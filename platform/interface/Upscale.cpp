@@ -1,0 +1,189 @@
+// The upscaler: a source row is filtered across once into 16-bit sums (in
+// units of 1/(2 factor)), then each output row mixes two such rows and
+// rounds. The second step is where the time goes (factor squared bytes a
+// source byte) and is a plain loop over contiguous memory that GCC
+// vectorises, with an AVX2 clone chosen at run time.
+#include "interface/Upscale.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace painter {
+
+namespace {
+
+int32 clamp_factor(int32 factor) {
+    return std::clamp(factor, kMinUpscale, kMaxUpscale);
+}
+
+// Output pixel k of a source pixel lies (2k + 1 - factor) / (2 factor) from
+// its centre: before it (mixing with the pixel before) when negative.
+constexpr int32 offset_of(int32 k, int32 factor) {
+    return 2 * k + 1 - factor;
+}
+
+// padded: the source row's pixels from left - 1 to right + 1 as bytes;
+// out: count * N pixels of four 16-bit sums, each weight * byte summed to
+// 2N times the filtered value.
+template <int32 N>
+[[gnu::target_clones("avx2", "default")]] void filter_across(uint16* out, const uint8* padded,
+                                                             int32 count) {
+    for (int32 i = 0; i < count; ++i) {
+        const uint8* before = padded + size_t(i) * 4;
+        const uint8* centre = before + 4;
+        const uint8* after = centre + 4;
+        uint16* pixel = out + size_t(i) * N * 4;
+        for (int32 k = 0; k < N; ++k) {
+            const int32 d = offset_of(k, N);
+            for (int32 c = 0; c < 4; ++c) {
+                pixel[k * 4 + c] = d < 0 ? uint16(-d * before[c] + (2 * N + d) * centre[c])
+                                         : uint16((2 * N - d) * centre[c] + d * after[c]);
+            }
+        }
+    }
+}
+
+// One output row: (w0 * a + w1 * b) / (4 N^2), rounded to nearest. The sums
+// stay below 2^16: 255 * 2N * 2N + 2N^2 at N = 4 is 16352.
+template <int32 N>
+[[gnu::target_clones("avx2", "default")]] void mix_down(uint8* out, const uint16* a,
+                                                        const uint16* b, uint16 w0, uint16 w1,
+                                                        int32 count) {
+    constexpr uint16 kHalf = uint16(2 * N * N);
+    constexpr uint16 kWhole = uint16(4 * N * N);
+    for (int32 i = 0; i < count; ++i) {
+        out[i] = uint8(uint16(a[i] * w0 + b[i] * w1 + kHalf) / kWhole);
+    }
+}
+
+void filter_across_by(int32 factor, uint16* out, const uint8* padded, int32 count) {
+    switch (factor) {
+        case 2:
+            filter_across<2>(out, padded, count);
+            break;
+        case 3:
+            filter_across<3>(out, padded, count);
+            break;
+        default:
+            filter_across<4>(out, padded, count);
+            break;
+    }
+}
+
+void mix_down_by(int32 factor, uint8* out, const uint16* a, const uint16* b, uint16 w0, uint16 w1,
+                 int32 count) {
+    switch (factor) {
+        case 2:
+            mix_down<2>(out, a, b, w0, w1, count);
+            break;
+        case 3:
+            mix_down<3>(out, a, b, w0, w1, count);
+            break;
+        default:
+            mix_down<4>(out, a, b, w0, w1, count);
+            break;
+    }
+}
+
+}  // namespace
+
+clipping_rect upscale_affected(const clipping_rect& changed, int32 width, int32 height) {
+    return {std::max(0, changed.left - 1), std::max(0, changed.top - 1),
+            std::min(width - 1, changed.right + 1), std::min(height - 1, changed.bottom + 1)};
+}
+
+Upscaler::Upscaler(int32 factor, int32 maxWidth)
+    : fFactor(clamp_factor(factor)), fMaxWidth(std::max(0, maxWidth)) {
+    if (fFactor == 1) {
+        return;
+    }
+    fPadded.resize((size_t(fMaxWidth) + 2) * 4);
+    for (auto& row : fRows) {
+        row.resize(size_t(fMaxWidth) * size_t(fFactor) * 4);
+    }
+}
+
+// The sums of source row `row` (clamped to the source) between columns left
+// and right, computed once a Scale call and kept while neighbours need it.
+const uint16* Upscaler::Expanded(const PixelSpan& source, int32 row, int32 left, int32 right) {
+    row = std::clamp(row, 0, source.height - 1);
+    const int32 slot = row % 3;
+    if (fRowOf[slot] == row) {
+        return fRows[slot].data();
+    }
+    const uint32* pixels = source.Row(row);
+    uint8* padded = fPadded.data();
+    const int32 first = std::max(0, left - 1);
+    const int32 last = std::min(source.width - 1, right + 1);
+    // padded[j] is the pixel of column left - 1 + j, edges repeated.
+    std::memcpy(padded + size_t(first - (left - 1)) * 4, pixels + first,
+                size_t(last - first + 1) * 4);
+    if (left == 0) {
+        std::memcpy(padded, pixels, 4);
+    }
+    if (right == source.width - 1) {
+        std::memcpy(padded + size_t(right - left + 2) * 4, pixels + right, 4);
+    }
+    filter_across_by(fFactor, fRows[slot].data(), padded, right - left + 1);
+    fRowOf[slot] = row;
+    return fRows[slot].data();
+}
+
+void Upscaler::Scale(const PixelSpan& source, clipping_rect part, const PixelSpan& target) {
+    const int32 n = fFactor;
+    if (!source.bits || !target.bits || source.width > fMaxWidth ||
+        target.width < source.width * n || target.height < source.height * n) {
+        return;
+    }
+    part = {std::max(0, part.left), std::max(0, part.top), std::min(source.width - 1, part.right),
+            std::min(source.height - 1, part.bottom)};
+    if (!part.IsValid()) {
+        return;
+    }
+    const int32 count = part.right - part.left + 1;
+    if (n == 1) {
+        for (int32 y = part.top; y <= part.bottom; ++y) {
+            std::memcpy(target.Row(y) + part.left, source.Row(y) + part.left, size_t(count) * 4);
+        }
+        return;
+    }
+    std::fill(std::begin(fRowOf), std::end(fRowOf), -1);
+    const int32 bytes = count * n * 4;
+    for (int32 y = part.top; y <= part.bottom; ++y) {
+        const uint16* centre = Expanded(source, y, part.left, part.right);
+        for (int32 k = 0; k < n; ++k) {
+            const int32 d = offset_of(k, n);
+            const uint16* a = centre;
+            const uint16* b = centre;
+            uint16 w0 = uint16(2 * n);
+            uint16 w1 = 0;
+            if (d < 0) {
+                a = Expanded(source, y - 1, part.left, part.right);
+                w0 = uint16(-d);
+                w1 = uint16(2 * n + d);
+            } else if (d > 0) {
+                b = Expanded(source, y + 1, part.left, part.right);
+                w0 = uint16(2 * n - d);
+                w1 = uint16(d);
+            }
+            uint8* out = reinterpret_cast<uint8*>(target.Row(y * n + k) + size_t(part.left) * n);
+            mix_down_by(n, out, a, b, w0, w1, bytes);
+        }
+    }
+}
+
+std::vector<uint32> upscale_image(const PixelSpan& source, int32 factor) {
+    factor = clamp_factor(factor);
+    const int32 width = source.width * factor;
+    const int32 height = source.height * factor;
+    std::vector<uint32> pixels(size_t(std::max(0, width)) * size_t(std::max(0, height)));
+    if (pixels.empty()) {
+        return pixels;
+    }
+    PixelSpan target{reinterpret_cast<uint8*>(pixels.data()), width, height, width * 4};
+    Upscaler upscaler(factor, source.width);
+    upscaler.Scale(source, {0, 0, source.width - 1, source.height - 1}, target);
+    return pixels;
+}
+
+}  // namespace painter
