@@ -13,6 +13,7 @@
 
 #include "PngFile.h"
 #include "TempDir.h"
+#include "interface/Upscale.h"
 #include "tests/tools/ToolRun.h"
 
 namespace {
@@ -223,6 +224,42 @@ TEST_F(VutoolFrame, UnusableImagesAreReportedAndReplacedByTheBuiltInOnes) {
     }
 }
 
+// --scale N: the frame of the same needles, scaled up by the filter a
+// scaled meter window shows it with.
+TEST_F(VutoolFrame, ScaleWritesTheFrameScaledUpByTheWindowsFilter) {
+    ASSERT_EQ(Run("frame --left 0.3 --right 0.8 --needle 200,40,0 -o small.png").status, 0);
+    const Frame small = Written("small.png");
+    ASSERT_EQ(small.width, 300);
+    std::vector<uint32> bgra(300 * 100);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const Rgb c = small.At(x, y);
+            bgra[size_t(y) * 300 + size_t(x)] =
+                0xff000000u | uint32(c.r) << 16 | uint32(c.g) << 8 | uint32(c.b);
+        }
+    }
+    for (int n : {2, 3}) {
+        SCOPED_TRACE("--scale " + std::to_string(n));
+        ToolResult run = Run("frame --left 0.3 --right 0.8 --needle 200,40,0 --scale " +
+                             std::to_string(n) + " -o big.png");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Frame big = Written("big.png");
+        ASSERT_EQ(big.width, 300 * n);
+        ASSERT_EQ(big.height, 100 * n);
+        const PixelSpan source{reinterpret_cast<uint8*>(bgra.data()), 300, 100, 300 * 4};
+        const std::vector<uint32> expected = painter::upscale_image(source, n);
+        int wrong = 0;
+        for (int y = 0; y < big.height; ++y) {
+            for (int x = 0; x < big.width; ++x) {
+                const uint32 p = expected[size_t(y) * size_t(big.width) + size_t(x)];
+                wrong +=
+                    big.At(x, y) != Rgb{int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)};
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST_F(VutoolFrame, BadArgumentsAreUsageErrorsAndWriteNothing) {
     const char* cases[] = {
         "--left 0.5 --right 0.5",              // no -o
@@ -235,6 +272,9 @@ TEST_F(VutoolFrame, BadArgumentsAreUsageErrorsAndWriteNothing) {
         "--left 0.5 --right 0.5 --needle 1,2,3,4 -o out.png",
         "--left 0.5 --right 0.5 --shiny -o out.png",  // unknown option
         "--left 0.5 --right 0.5 -o",                  // -o without a name
+        "--left 0.5 --right 0.5 --scale 0 -o out.png",
+        "--left 0.5 --right 0.5 --scale 5 -o out.png",
+        "--left 0.5 --right 0.5 --scale 1.5 -o out.png",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);

@@ -167,6 +167,37 @@ TEST_F(VutoolRender, EachFrameIsTheMetersFrameForTheNeedlesAtItsTime) {
     }
 }
 
+// --scale 2: the frames are those `vutool frame --scale 2` writes.
+TEST_F(VutoolRender, ScaledFramesAreTheScaledFramesOfTheMeter) {
+    std::filesystem::create_directory(dir / "frames");
+    const std::string motion = kMotion;
+    const ToolResult rendered =
+        Run("render " + motion + " --scale 2 --fps 25 tone.wav -o 'frames/%02d.png'");
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const ToolResult needles = Run("needles " + motion + " tone.wav");
+    ASSERT_EQ(needles.status, 0) << needles.err;
+    const std::vector<Needles> steps = parse_needles(needles.out);
+    for (int frame : {4, 16}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const Needles* last = nullptr;
+        for (const Needles& step : steps) {
+            if (step.t * 25 <= frame * 1000000LL) {
+                last = &step;
+            }
+        }
+        ASSERT_NE(last, nullptr);
+        const ToolResult composed = Run("frame --left " + last->left + " --right " + last->right +
+                                        " --scale 2 -o expected.png");
+        ASSERT_EQ(composed.status, 0) << composed.err;
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%02d.png", frame);
+        const Picture picture = read_png(dir / name);
+        ASSERT_EQ(picture.width, 600);
+        ASSERT_EQ(picture.height, 200);
+        EXPECT_TRUE(picture.rgb == read_png(dir / "expected.png").rgb);
+    }
+}
+
 TEST_F(VutoolRender, VideosHoldTheSongsStreamsFramesAndSoundInStep) {
     // One second at 44.1 kHz, silent but for a click at 0.5 s: its loudest
     // sample must play 0.5 s after the first frame whatever the format.
