@@ -22,22 +22,28 @@ constexpr int32 offset_of(int32 k, int32 factor) {
     return 2 * k + 1 - factor;
 }
 
-// padded: the source row's pixels from left - 1 to right + 1 as bytes;
-// out: count * N pixels of four 16-bit sums, each weight * byte summed to
-// 2N times the filtered value.
-template <int32 N>
-[[gnu::target_clones("avx2", "default")]] void filter_across(uint16* out, const uint8* padded,
-                                                             int32 count) {
+// One weighed sum of two byte rows: out[j] = wa * a[j] + wb * b[j] (below
+// 2^16: the weights add up to 2N, at most 8).
+[[gnu::target_clones("avx2", "default")]] void weigh(uint16* __restrict out,
+                                                     const uint8* __restrict a,
+                                                     const uint8* __restrict b, uint16 wa,
+                                                     uint16 wb, int32 count) {
     for (int32 i = 0; i < count; ++i) {
-        const uint8* before = padded + size_t(i) * 4;
-        const uint8* centre = before + 4;
-        const uint8* after = centre + 4;
-        uint16* pixel = out + size_t(i) * N * 4;
+        out[i] = uint16(wa * a[i] + wb * b[i]);
+    }
+}
+
+// planes: N rows of `stride` sums, plane k holding output pixel k of each
+// source pixel; out: the pixels in output order (pixel i's N, then i + 1's).
+template <int32 N>
+[[gnu::target_clones("avx2", "default")]] void interleave(uint16* __restrict out,
+                                                          const uint16* __restrict planes,
+                                                          int32 stride, int32 count) {
+    for (int32 i = 0; i < count; ++i) {
         for (int32 k = 0; k < N; ++k) {
-            const int32 d = offset_of(k, N);
             for (int32 c = 0; c < 4; ++c) {
-                pixel[k * 4 + c] = d < 0 ? uint16(-d * before[c] + (2 * N + d) * centre[c])
-                                         : uint16((2 * N - d) * centre[c] + d * after[c]);
+                out[(size_t(i) * N + size_t(k)) * 4 + size_t(c)] =
+                    planes[size_t(k) * size_t(stride) + size_t(i) * 4 + size_t(c)];
             }
         }
     }
@@ -56,16 +62,16 @@ template <int32 N>
     }
 }
 
-void filter_across_by(int32 factor, uint16* out, const uint8* padded, int32 count) {
+void interleave_by(int32 factor, uint16* out, const uint16* planes, int32 stride, int32 count) {
     switch (factor) {
         case 2:
-            filter_across<2>(out, padded, count);
+            interleave<2>(out, planes, stride, count);
             break;
         case 3:
-            filter_across<3>(out, padded, count);
+            interleave<3>(out, planes, stride, count);
             break;
         default:
-            filter_across<4>(out, padded, count);
+            interleave<4>(out, planes, stride, count);
             break;
     }
 }
@@ -98,6 +104,7 @@ Upscaler::Upscaler(int32 factor, int32 maxWidth)
         return;
     }
     fPadded.resize((size_t(fMaxWidth) + 2) * 4);
+    fPlanes.resize(size_t(fMaxWidth) * size_t(fFactor) * 4);
     for (auto& row : fRows) {
         row.resize(size_t(fMaxWidth) * size_t(fFactor) * 4);
     }
@@ -124,7 +131,20 @@ const uint16* Upscaler::Expanded(const PixelSpan& source, int32 row, int32 left,
     if (right == source.width - 1) {
         std::memcpy(padded + size_t(right - left + 2) * 4, pixels + right, 4);
     }
-    filter_across_by(fFactor, fRows[slot].data(), padded, right - left + 1);
+    // Output pixel k of every source pixel in plane k, each plane one
+    // weighed sum of the row with itself shifted; then the planes in order.
+    const int32 count = right - left + 1;
+    const int32 stride = count * 4;
+    for (int32 k = 0; k < fFactor; ++k) {
+        const int32 d = offset_of(k, fFactor);
+        uint16* plane = fPlanes.data() + size_t(k) * size_t(stride);
+        if (d < 0) {
+            weigh(plane, padded, padded + 4, uint16(-d), uint16(2 * fFactor + d), stride);
+        } else {
+            weigh(plane, padded + 4, padded + 8, uint16(2 * fFactor - d), uint16(d), stride);
+        }
+    }
+    interleave_by(fFactor, fRows[slot].data(), fPlanes.data(), stride, count);
     fRowOf[slot] = row;
     return fRows[slot].data();
 }

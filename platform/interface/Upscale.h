@@ -53,6 +53,7 @@ private:
     int32 fFactor = 1;
     int32 fMaxWidth = 0;
     std::vector<uint8> fPadded;    // a source row with its edge pixels repeated
+    std::vector<uint16> fPlanes;   // a row's output pixel k of each source pixel, by k
     std::vector<uint16> fRows[3];  // source rows filtered across, by row % 3
     int32 fRowOf[3] = {-1, -1, -1};
 };
