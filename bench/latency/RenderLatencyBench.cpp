@@ -14,6 +14,8 @@
 // display thread so).
 //
 //   VU_LATENCY_BLOCKS=N   blocks to play (default 1500, about 35 seconds)
+//   VU_LATENCY_SCALE=N    shows the meter N times larger (1 to 4, default 1),
+//                         as vuplay --scale N does
 //
 // Counters: draw_p50_us, draw_p99_us, draw_p999_us, draw_max_us (blocks that
 // drew), idle_p50_us ... idle_max_us (blocks that did not), floor_p999_us,
@@ -49,6 +51,7 @@
 #include "drawing/VUView.h"
 #include "engine/VUMeter.h"
 #include "plugin/VUPlugin.h"
+#include "server/Server.h"
 #include "support/Relaxed.h"
 #include "tests/e2e/support/XSession.h"
 
@@ -206,6 +209,9 @@ void RenderOnX(benchmark::State& state) {
     const std::string settings = dir.string();
     PluginConstructorStruct info = {0, settings.c_str()};
     auto* plugin = new VUPlugin(&info);
+    if (const char* scale = getenv("VU_LATENCY_SCALE")) {
+        server::Server::Get().SetBorderlessScale(atoi(scale));
+    }
     if (!plugin->Init()) {
         state.SkipWithError("the meter did not open");
         return;

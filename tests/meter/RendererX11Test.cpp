@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "interface/Upscale.h"
 #include "kernel/Clock.h"
 #include "server/Server.h"
 #include "tests/e2e/support/XSession.h"
@@ -56,26 +57,30 @@ std::vector<uint32> opaque(std::vector<uint32> pixels) {
     return pixels;
 }
 
-TEST(RendererOnX, AfterEveryRandomFrameTheXScreenHoldsTheWholeFrame) {
-    if (!session) {
-        GTEST_SKIP() << no_session;
-    }
+// The meter shown `scale` times larger (1: as it draws): what the window
+// was handed and what the X screen shows, the whole frame scaled up.
+void check_random_frames(int32 scale) {
     ASSERT_STREQ(server::Server::Get().CurrentDriver().Name(), "x11");
     platform_clock::UseManualClock(1'000'000);  // no pulse draws meanwhile
+    server::Server::Get().SetBorderlessScale(scale);
     reset_addon_state();
     robot::Robot robot;
+    auto picture = [scale](std::vector<uint32> whole) {
+        PixelSpan span{reinterpret_cast<uint8*>(whole.data()), 300, 100, 300 * 4};
+        return scale == 1 ? whole : painter::upscale_image(span, scale);
+    };
     {
         MeterWindow meter;
         meter.Open();
         const auto info = robot.FindWindow("METER");
         ASSERT_TRUE(info);
-        const BRect frame = info->frame;
+        const BRect frame = info->screenFrame;
         // Mapped and drawn: the first frame reaches the screen.
         ASSERT_TRUE(robot::WaitFor([&] {
             meter.window->Lock();
-            const std::vector<uint32> whole = opaque(whole_frame(meter.view, meter.prefs.get()));
+            const std::vector<uint32> whole = whole_frame(meter.view, meter.prefs.get());
             meter.window->Unlock();
-            return on_screen(frame) == whole;
+            return on_screen(frame) == opaque(picture(whole));
         }));
         // Frames come faster than the server takes them, so some replace
         // others before they are put; every tenth is checked.
@@ -84,7 +89,7 @@ TEST(RendererOnX, AfterEveryRandomFrameTheXScreenHoldsTheWholeFrame) {
                 return;
             }
             ASSERT_TRUE(meter.window->Lock());
-            const std::vector<uint32> whole = whole_frame(meter.view, meter.prefs.get());
+            const std::vector<uint32> whole = picture(whole_frame(meter.view, meter.prefs.get()));
             const std::vector<uint32> handed = robot.WindowPixels("METER").pixels;
             const std::vector<uint32> shown = on_screen(frame);
             meter.window->Unlock();
@@ -92,7 +97,24 @@ TEST(RendererOnX, AfterEveryRandomFrameTheXScreenHoldsTheWholeFrame) {
             ASSERT_EQ(shown, opaque(whole)) << "on the X screen, frame " << index;
         });
     }
+    server::Server::Get().SetBorderlessScale(1);
     platform_clock::UseRealClock();
+}
+
+TEST(RendererOnX, AfterEveryRandomFrameTheXScreenHoldsTheWholeFrame) {
+    if (!session) {
+        GTEST_SKIP() << no_session;
+    }
+    check_random_frames(1);
+}
+
+// Scaled on the display thread from the parts that changed, grown by the
+// filter's reach: no stale band is left between frames.
+TEST(RendererOnX, AMeterShownTwiceAsLargeHoldsItsWholeFrameScaledUp) {
+    if (!session) {
+        GTEST_SKIP() << no_session;
+    }
+    check_random_frames(2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "server/x11/X11Errors.h"
 
@@ -67,7 +68,7 @@ struct Parts {
 
 struct Surface::Buffers {
     struct Buffer {
-        uint32* pixels = nullptr;  // width x height, rows without gaps
+        uint32* pixels = nullptr;  // rows without gaps
         bool shared = false;       // pixels are the segment below
         XShmSegmentInfo segment = {};
         // Display thread: the pixels as an image for plain requests, and
@@ -83,70 +84,93 @@ struct Surface::Buffers {
         Parts news;
     };
 
-    // The picture's size; the window's is that over the scale.
-    int32 width = 0;
+    int32 width = 0;  // the window's
     int32 height = 0;
-    int32 scale = 1;
-    int32 sourceWidth = 0;
-    int32 sourceHeight = 0;
     Buffer buffer[3];
     std::atomic<uint32> middle{1};
     uint32 back = 0;   // drawing thread
     uint32 front = 2;  // display thread
     bool inFlight = false;
     bool anyPut = false;
+    // A window shown `scale` times larger is put from its picture, which the
+    // display thread scales from the parts of the front buffer that changed
+    // (the three buffers are then plain memory the server never reads).
+    int32 scale = 1;
+    Buffer picture;
+    std::unique_ptr<painter::Upscaler> upscaler;  // used by the display thread
 
-    static Buffers* Make(int32 sourceWidth, int32 sourceHeight, int32 scale, bool useShm);
-    // A part in the window's coordinates as the picture's.
-    clipping_rect Shown(const clipping_rect& part) const {
-        return {part.left * scale, part.top * scale, (part.right + 1) * scale - 1,
-                (part.bottom + 1) * scale - 1};
-    }
+    static Buffers* Make(int32 width, int32 height, int32 scale, bool useShm);
     ~Buffers();  // client memory only: Retire has released what the server holds
+
+    // What the server is given: the picture, or the front buffer itself.
+    Buffer& Shown() { return scale > 1 ? picture : buffer[front]; }
+    const Buffer& Shown() const { return scale > 1 ? picture : buffer[front]; }
+    int32 ShownWidth() const { return width * scale; }
+    int32 ShownHeight() const { return height * scale; }
+    // The buffers the server reads, which have X images.
+    std::vector<Buffer*> ServerBuffers() {
+        if (scale > 1) {
+            return {&picture};
+        }
+        return {&buffer[0], &buffer[1], &buffer[2]};
+    }
+
+private:
+    // Pixels for a buffer: a shared segment where asked and possible, else
+    // client memory. False when there is no memory.
+    static bool Allocate(Buffer& each, size_t bytes, bool useShm);
 };
 
-Surface::Buffers* Surface::Buffers::Make(int32 sourceWidth, int32 sourceHeight, int32 scale,
-                                         bool useShm) {
+bool Surface::Buffers::Allocate(Buffer& each, size_t bytes, bool useShm) {
+    if (useShm) {
+        each.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (each.segment.shmid >= 0) {
+            void* address = shmat(each.segment.shmid, nullptr, 0);
+            if (address != reinterpret_cast<void*>(-1)) {
+                each.segment.shmaddr = static_cast<char*>(address);
+                each.segment.readOnly = False;
+                each.pixels = static_cast<uint32*>(address);
+                each.shared = true;
+                return true;
+            }
+            shmctl(each.segment.shmid, IPC_RMID, nullptr);
+        }
+    }
+    each.pixels = static_cast<uint32*>(calloc(bytes, 1));
+    return each.pixels != nullptr;
+}
+
+Surface::Buffers* Surface::Buffers::Make(int32 width, int32 height, int32 scale, bool useShm) {
     auto* made = new Buffers;
+    made->width = width;
+    made->height = height;
     made->scale = scale;
-    made->sourceWidth = sourceWidth;
-    made->sourceHeight = sourceHeight;
-    made->width = sourceWidth * scale;
-    made->height = sourceHeight * scale;
-    const size_t bytes = size_t(made->width) * size_t(made->height) * 4;
-    const clipping_rect all = {0, 0, sourceWidth - 1, sourceHeight - 1};
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    const clipping_rect all = {0, 0, width - 1, height - 1};
+    bool allocated = true;
     for (Buffer& each : made->buffer) {
         each.missed.Add(all);
-        if (useShm) {
-            each.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-            if (each.segment.shmid >= 0) {
-                void* address = shmat(each.segment.shmid, nullptr, 0);
-                if (address != reinterpret_cast<void*>(-1)) {
-                    each.segment.shmaddr = static_cast<char*>(address);
-                    each.segment.readOnly = False;
-                    each.pixels = static_cast<uint32*>(address);
-                    each.shared = true;
-                    continue;
-                }
-                shmctl(each.segment.shmid, IPC_RMID, nullptr);
-            }
-        }
-        each.pixels = static_cast<uint32*>(calloc(bytes, 1));
-        if (!each.pixels) {
-            delete made;
-            return nullptr;
-        }
+        allocated = allocated && Allocate(each, bytes, useShm && scale == 1);
+    }
+    if (scale > 1) {
+        allocated =
+            allocated && Allocate(made->picture, bytes * size_t(scale) * size_t(scale), useShm);
+        made->upscaler = std::make_unique<painter::Upscaler>(scale, width);
+    }
+    if (!allocated) {
+        delete made;
+        return nullptr;
     }
     return made;
 }
 
 Surface::Buffers::~Buffers() {
-    for (Buffer& each : buffer) {
-        if (each.shared) {
-            shmdt(each.segment.shmaddr);
-            shmctl(each.segment.shmid, IPC_RMID, nullptr);  // gone once the server detached too
+    for (Buffer* each : {&buffer[0], &buffer[1], &buffer[2], &picture}) {
+        if (each->shared) {
+            shmdt(each->segment.shmaddr);
+            shmctl(each->segment.shmid, IPC_RMID, nullptr);  // gone once the server detached too
         } else {
-            free(each.pixels);
+            free(each->pixels);
         }
     }
 }
@@ -160,8 +184,8 @@ Surface::~Surface() {
     delete fProposed.exchange(nullptr);
     // Without a Release (the connection is gone) only client memory is left.
     if (fShown) {
-        for (auto& each : fShown->buffer) {
-            for (XImage* image : {each.image, each.shmImage}) {
+        for (Buffers::Buffer* each : fShown->ServerBuffers()) {
+            for (XImage* image : {each->image, each->shmImage}) {
                 if (image) {
                     image->data = nullptr;
                     XDestroyImage(image);
@@ -180,28 +204,20 @@ bool Surface::Submit(const PixelSpan& pixels, const BRegion& dirty) {
         return false;
     }
     Buffers* buffers = fDrawing;
-    if (!buffers || buffers->sourceWidth != pixels.width ||
-        buffers->sourceHeight != pixels.height) {
+    if (!buffers || buffers->width != pixels.width || buffers->height != pixels.height) {
         buffers = Buffers::Make(pixels.width, pixels.height, fScale, fUseShm);
         if (!buffers) {
             return false;
-        }
-        if (fScale > 1) {
-            fUpscaler = std::make_unique<painter::Upscaler>(fScale, pixels.width);
         }
         // Buffers proposed before and never taken are this thread's to free.
         delete fProposed.exchange(buffers, std::memory_order_acq_rel);
         fDrawing = buffers;
     }
 
-    const clipping_rect all = {0, 0, buffers->sourceWidth - 1, buffers->sourceHeight - 1};
+    const clipping_rect all = {0, 0, buffers->width - 1, buffers->height - 1};
     Parts changed;
     for (int32 i = 0; i < dirty.CountRects(); ++i) {
-        clipping_rect part = intersection(dirty.RectAtInt(i), all);
-        if (part.IsValid() && fScale > 1) {
-            // The filter carries a change into the neighbours' picture.
-            part = painter::upscale_affected(part, buffers->sourceWidth, buffers->sourceHeight);
-        }
+        const clipping_rect part = intersection(dirty.RectAtInt(i), all);
         if (part.IsValid()) {
             changed.Add(part);
         }
@@ -214,14 +230,7 @@ bool Surface::Submit(const PixelSpan& pixels, const BRegion& dirty) {
     }
 
     Buffers::Buffer& back = buffers->buffer[buffers->back];
-    if (fScale > 1) {
-        const PixelSpan picture{reinterpret_cast<uint8*>(back.pixels), buffers->width,
-                                buffers->height, buffers->width * 4};
-        for (int i = 0; i < back.missed.count; ++i) {
-            fUpscaler->Scale(pixels, back.missed.rects[i], picture);
-        }
-    }
-    for (int i = 0; i < back.missed.count && fScale == 1; ++i) {
+    for (int i = 0; i < back.missed.count; ++i) {
         const clipping_rect& part = back.missed.rects[i];
         const size_t count = size_t(part.right - part.left + 1);
         for (int32 y = part.top; y <= part.bottom; ++y) {
@@ -258,19 +267,20 @@ void Surface::Close() {
 // ---- the display thread ------------------------------------------------
 
 void Surface::Adopt(Display* display, Visual* visual, Buffers* buffers) {
-    const unsigned width = unsigned(buffers->width);
-    const unsigned height = unsigned(buffers->height);
-    for (auto& each : buffers->buffer) {
+    const unsigned width = unsigned(buffers->ShownWidth());
+    const unsigned height = unsigned(buffers->ShownHeight());
+    for (Buffers::Buffer* shown : buffers->ServerBuffers()) {
+        Buffers::Buffer& each = *shown;
         each.image =
             XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(each.pixels),
-                         width, height, 32, buffers->width * 4);
+                         width, height, 32, int(width) * 4);
         if (!each.shared) {
             continue;
         }
         XImage* shared =
             XShmCreateImage(display, visual, 24, ZPixmap, nullptr, &each.segment, width, height);
         bool attached = false;
-        if (shared && shared->bytes_per_line == buffers->width * 4) {
+        if (shared && shared->bytes_per_line == int(width) * 4) {
             shared->data = each.segment.shmaddr;
             ErrorTrap trap(display);
             XShmAttach(display, &each.segment);
@@ -288,17 +298,17 @@ void Surface::Adopt(Display* display, Visual* visual, Buffers* buffers) {
 
 void Surface::Retire(Display* display, Buffers* buffers) {
     bool detached = false;
-    for (auto& each : buffers->buffer) {
-        if (each.shmImage) {
-            XShmDetach(display, &each.segment);
+    for (Buffers::Buffer* each : buffers->ServerBuffers()) {
+        if (each->shmImage) {
+            XShmDetach(display, &each->segment);
             detached = true;
         }
     }
     if (detached) {
         XSync(display, False);  // the server is done with the segments
     }
-    for (auto& each : buffers->buffer) {
-        for (XImage** image : {&each.image, &each.shmImage}) {
+    for (Buffers::Buffer* each : buffers->ServerBuffers()) {
+        for (XImage** image : {&each->image, &each->shmImage}) {
             if (*image) {
                 (*image)->data = nullptr;  // the memory is the buffer's own
                 XDestroyImage(*image);
@@ -325,18 +335,35 @@ void Surface::Put(Display* display, Window window, GC gc, Visual* visual) {
     const uint32 taken = buffers->middle.exchange(buffers->front, std::memory_order_acq_rel);
     buffers->front = taken & kIndex;
     Buffers::Buffer& front = buffers->buffer[buffers->front];
-    if (!front.image) {
+    Buffers::Buffer& shown = buffers->Shown();
+    if (!shown.image) {
         return;
     }
     // The first frame of these buffers goes whole: the window shows nothing
     // of them yet.
     Parts parts;
     if (buffers->anyPut) {
-        for (int i = 0; i < front.news.count; ++i) {
-            parts.Add(buffers->Shown(front.news.rects[i]));
-        }
+        parts = front.news;
     } else {
         parts.Add(clipping_rect{0, 0, buffers->width - 1, buffers->height - 1});
+    }
+    if (buffers->scale > 1) {
+        // The picture of each changed part, grown by the filter's reach; the
+        // server read the picture's last put to the end (not in flight).
+        const PixelSpan source{reinterpret_cast<uint8*>(front.pixels), buffers->width,
+                               buffers->height, buffers->width * 4};
+        const PixelSpan target{reinterpret_cast<uint8*>(shown.pixels), buffers->ShownWidth(),
+                               buffers->ShownHeight(), buffers->ShownWidth() * 4};
+        const int32 n = buffers->scale;
+        Parts scaled;
+        for (int i = 0; i < parts.count; ++i) {
+            const clipping_rect grown =
+                painter::upscale_affected(parts.rects[i], buffers->width, buffers->height);
+            buffers->upscaler->Scale(source, grown, target);
+            scaled.Add(clipping_rect{grown.left * n, grown.top * n, (grown.right + 1) * n - 1,
+                                     (grown.bottom + 1) * n - 1});
+        }
+        parts = scaled;
     }
     // A few thousand pixels (a needle's bands) go in plain requests: Xlib
     // copies them at once, so the buffer is free again without waiting for
@@ -347,7 +374,7 @@ void Surface::Put(Display* display, Window window, GC gc, Visual* visual) {
         const clipping_rect& part = parts.rects[i];
         area += int64(part.right - part.left + 1) * (part.bottom - part.top + 1);
     }
-    const bool shared = front.shmImage && area > kPlainPutPixels;
+    const bool shared = shown.shmImage && area > kPlainPutPixels;
     for (int i = 0; i < parts.count; ++i) {
         const clipping_rect& part = parts.rects[i];
         const int x = part.left;
@@ -357,10 +384,10 @@ void Surface::Put(Display* display, Window window, GC gc, Visual* visual) {
         if (shared) {
             // Only the last request asks for the completion event: the
             // server handles them in order.
-            XShmPutImage(display, window, gc, front.shmImage, x, y, x, y, width, height,
+            XShmPutImage(display, window, gc, shown.shmImage, x, y, x, y, width, height,
                          i + 1 == parts.count ? True : False);
         } else {
-            XPutImage(display, window, gc, front.image, x, y, x, y, width, height);
+            XPutImage(display, window, gc, shown.image, x, y, x, y, width, height);
         }
     }
     buffers->inFlight = shared && parts.count > 0;
@@ -369,8 +396,7 @@ void Surface::Put(Display* display, Window window, GC gc, Visual* visual) {
 
 bool Surface::Completed(ShmSeg segment) {
     Buffers* buffers = fShown;
-    if (!buffers || !buffers->inFlight ||
-        buffers->buffer[buffers->front].segment.shmseg != segment) {
+    if (!buffers || !buffers->inFlight || buffers->Shown().segment.shmseg != segment) {
         return false;
     }
     buffers->inFlight = false;
@@ -387,11 +413,11 @@ void Surface::Repaint(Display* display, Window window, GC gc, int x, int y, int 
     if (!buffers || !buffers->anyPut) {
         return;
     }
-    const Buffers::Buffer& front = buffers->buffer[buffers->front];
+    const Buffers::Buffer& front = buffers->Shown();
     x = std::max(0, x);
     y = std::max(0, y);
-    width = std::min(width, buffers->width - x);
-    height = std::min(height, buffers->height - y);
+    width = std::min(width, buffers->ShownWidth() - x);
+    height = std::min(height, buffers->ShownHeight() - y);
     if (!front.image || width <= 0 || height <= 0) {
         return;
     }
@@ -408,10 +434,10 @@ bool Surface::Read(Image* out) const {
     if (!buffers || !buffers->anyPut) {
         return false;
     }
-    const uint32* pixels = buffers->buffer[buffers->front].pixels;
-    out->width = buffers->width;
-    out->height = buffers->height;
-    out->pixels.assign(pixels, pixels + size_t(buffers->width) * size_t(buffers->height));
+    const uint32* pixels = buffers->Shown().pixels;
+    out->width = buffers->ShownWidth();
+    out->height = buffers->ShownHeight();
+    out->pixels.assign(pixels, pixels + size_t(out->width) * size_t(out->height));
     return true;
 }
 

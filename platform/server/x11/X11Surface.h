@@ -16,10 +16,11 @@
 // frame changed in many places; a few small parts (a needle moving) go in
 // plain requests, which need no completion event.
 //
-// A scaled window's buffers hold its picture scale times larger: Submit
-// scales the changed parts, grown by the filter's reach (interface/Upscale.h),
-// into the back buffer, and the parts a buffer lacks or the display thread
-// is told of stay in the window's own coordinates until they are put.
+// A window shown scale times larger (2 to 4) is put from a fourth buffer,
+// its picture, which the display thread scales up from the parts of the
+// frame it took that changed, grown by the filter's reach (Upscale.h): the
+// drawing thread only copies, as for any window, and the picture is written
+// only while the server is not reading it.
 //
 // Threads: Submit runs on the drawing thread (one at a time: it holds the
 // window's lock); Close on any thread; everything else on the display
@@ -42,8 +43,9 @@ namespace server::x11 {
 
 class Surface {
 public:
-    // useShm: make the buffers shared segments (the display has MIT-SHM);
-    // scale: the picture is this many times the window's size (1 to 4).
+    // useShm: make the buffers the server reads shared segments (the
+    // display has MIT-SHM); scale: the window is shown this many times
+    // larger (1 to 4).
     Surface(bool useShm, int32 scale);
     ~Surface();
 
@@ -72,7 +74,7 @@ public:
     bool Waiting() const;
     // Shows the part of the frame put last again (Expose).
     void Repaint(Display* display, Window window, GC gc, int x, int y, int width, int height);
-    // The frame put last; false before the first.
+    // The frame put last (a scaled window's picture); false before the first.
     bool Read(Image* out) const;
     // Frees the buffers and their X images and segments.
     void Release(Display* display);
@@ -90,9 +92,8 @@ private:
     // Buffers for a new size, made by the drawing thread and not yet taken
     // into use by the display thread (which exchanges it with null).
     std::atomic<Buffers*> fProposed{nullptr};
-    Buffers* fDrawing = nullptr;                   // drawing thread: the buffers Submit fills
-    std::unique_ptr<painter::Upscaler> fUpscaler;  // drawing thread, made with fDrawing
-    Buffers* fShown = nullptr;                     // display thread: the buffers in use
+    Buffers* fDrawing = nullptr;  // drawing thread: the buffers Submit fills
+    Buffers* fShown = nullptr;    // display thread: the buffers in use
 };
 
 // Tries to attach a MIT-SHM segment once, so a display where the extension is
