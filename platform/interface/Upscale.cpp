@@ -1,8 +1,10 @@
 // The upscaler: a source row is filtered across once into 16-bit sums (in
-// units of 1/(2 factor)), then each output row mixes two such rows and
-// rounds. The second step is where the time goes (factor squared bytes a
-// source byte) and is a plain loop over contiguous memory that GCC
-// vectorises, with an AVX2 clone chosen at run time.
+// units of 1/(2 factor)): for each of the factor's output pixels, one
+// weighed sum of the row and its neighbour, then these planes interleaved
+// into output order. Each output row then mixes two such rows and rounds;
+// that is where the time goes (factor squared bytes a source byte). Every
+// loop runs over contiguous memory for GCC to vectorise, with an AVX2 clone
+// chosen at run time beside the SSE2 baseline.
 #include "interface/Upscale.h"
 
 #include <algorithm>
