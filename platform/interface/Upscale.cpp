@@ -10,6 +10,15 @@
 #include <algorithm>
 #include <cstring>
 
+// ThreadSanitizer instruments the resolver that target_clones makes, and a
+// shared library's resolvers run before the sanitizer has started: that
+// build keeps the SSE2 baseline alone.
+#if defined(__SANITIZE_THREAD__)
+#define VU_VECTOR_CLONES
+#else
+#define VU_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
+#endif
+
 namespace painter {
 
 namespace {
@@ -26,10 +35,8 @@ constexpr int32 offset_of(int32 k, int32 factor) {
 
 // One weighed sum of two byte rows: out[j] = wa * a[j] + wb * b[j] (below
 // 2^16: the weights add up to 2N, at most 8).
-[[gnu::target_clones("avx2", "default")]] void weigh(uint16* __restrict out,
-                                                     const uint8* __restrict a,
-                                                     const uint8* __restrict b, uint16 wa,
-                                                     uint16 wb, int32 count) {
+VU_VECTOR_CLONES void weigh(uint16* __restrict out, const uint8* __restrict a,
+                            const uint8* __restrict b, uint16 wa, uint16 wb, int32 count) {
     for (int32 i = 0; i < count; ++i) {
         out[i] = uint16(wa * a[i] + wb * b[i]);
     }
@@ -38,9 +45,8 @@ constexpr int32 offset_of(int32 k, int32 factor) {
 // planes: N rows of `stride` sums, plane k holding output pixel k of each
 // source pixel; out: the pixels in output order (pixel i's N, then i + 1's).
 template <int32 N>
-[[gnu::target_clones("avx2", "default")]] void interleave(uint16* __restrict out,
-                                                          const uint16* __restrict planes,
-                                                          int32 stride, int32 count) {
+VU_VECTOR_CLONES void interleave(uint16* __restrict out, const uint16* __restrict planes,
+                                 int32 stride, int32 count) {
     for (int32 i = 0; i < count; ++i) {
         for (int32 k = 0; k < N; ++k) {
             for (int32 c = 0; c < 4; ++c) {
@@ -54,9 +60,8 @@ template <int32 N>
 // One output row: (w0 * a + w1 * b) / (4 N^2), rounded to nearest. The sums
 // stay below 2^16: 255 * 2N * 2N + 2N^2 at N = 4 is 16352.
 template <int32 N>
-[[gnu::target_clones("avx2", "default")]] void mix_down(uint8* out, const uint16* a,
-                                                        const uint16* b, uint16 w0, uint16 w1,
-                                                        int32 count) {
+VU_VECTOR_CLONES void mix_down(uint8* out, const uint16* a, const uint16* b, uint16 w0, uint16 w1,
+                               int32 count) {
     constexpr uint16 kHalf = uint16(2 * N * N);
     constexpr uint16 kWhole = uint16(4 * N * N);
     for (int32 i = 0; i < count; ++i) {
