@@ -117,6 +117,33 @@ protected:
     }
     ToolResult Run(const std::string& args) { return run_vutool(dir.path(), args); }
 
+    // Each of these frames of frames/%02d.png, rendered at 25 fps, is what
+    // `vutool frame` with `options` composes for the needles after the
+    // last step at or before its time, at width x height.
+    void ExpectComposedFrames(const std::vector<Needles>& steps, std::initializer_list<int> frames,
+                              const std::string& options, int width, int height) {
+        for (int frame : frames) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            const Needles* last = nullptr;
+            for (const Needles& step : steps) {
+                if (step.t * 25 <= frame * 1000000LL) {
+                    last = &step;
+                }
+            }
+            ASSERT_NE(last, nullptr);
+            const ToolResult composed = Run("frame --left " + last->left + " --right " +
+                                            last->right + " " + options + " -o expected.png");
+            ASSERT_EQ(composed.status, 0) << composed.err;
+            char name[32];
+            std::snprintf(name, sizeof name, "frames/%02d.png", frame);
+            const Picture picture = read_png(dir / name);
+            ASSERT_EQ(picture.width, width);
+            ASSERT_EQ(picture.height, height);
+            EXPECT_TRUE(picture.rgb == read_png(dir / "expected.png").rgb)
+                << "needles at " << last->left << ", " << last->right;
+        }
+    }
+
     TempDir dir;
 };
 
@@ -144,27 +171,7 @@ TEST_F(VutoolRender, EachFrameIsTheMetersFrameForTheNeedlesAtItsTime) {
 
     // Frames 0, 2 and 4 come with blocks 0, 2 and 4; frame 6 after the first
     // fall at 233331 us; frame 16 at rest.
-    for (int frame : {0, 2, 4, 6, 16}) {
-        SCOPED_TRACE("frame " + std::to_string(frame));
-        const Needles* last = nullptr;
-        for (const Needles& step : steps) {
-            if (step.t * 25 <= frame * 1000000LL) {
-                last = &step;
-            }
-        }
-        ASSERT_NE(last, nullptr);
-        const ToolResult composed = Run("frame --left " + last->left + " --right " + last->right +
-                                        " --needle 200,40,0 -o expected.png");
-        ASSERT_EQ(composed.status, 0) << composed.err;
-        char name[32];
-        std::snprintf(name, sizeof name, "frames/%02d.png", frame);
-        const Picture picture = read_png(dir / name);
-        const Picture expected = read_png(dir / "expected.png");
-        ASSERT_EQ(picture.width, 300);
-        ASSERT_EQ(picture.height, 100);
-        EXPECT_TRUE(picture.rgb == expected.rgb)
-            << "needles at " << last->left << ", " << last->right;
-    }
+    ExpectComposedFrames(steps, {0, 2, 4, 6, 16}, "--needle 200,40,0", 300, 100);
 }
 
 // --scale 2: the frames are those `vutool frame --scale 2` writes.
@@ -177,25 +184,7 @@ TEST_F(VutoolRender, ScaledFramesAreTheScaledFramesOfTheMeter) {
     const ToolResult needles = Run("needles " + motion + " tone.wav");
     ASSERT_EQ(needles.status, 0) << needles.err;
     const std::vector<Needles> steps = parse_needles(needles.out);
-    for (int frame : {4, 16}) {
-        SCOPED_TRACE("frame " + std::to_string(frame));
-        const Needles* last = nullptr;
-        for (const Needles& step : steps) {
-            if (step.t * 25 <= frame * 1000000LL) {
-                last = &step;
-            }
-        }
-        ASSERT_NE(last, nullptr);
-        const ToolResult composed = Run("frame --left " + last->left + " --right " + last->right +
-                                        " --scale 2 -o expected.png");
-        ASSERT_EQ(composed.status, 0) << composed.err;
-        char name[32];
-        std::snprintf(name, sizeof name, "frames/%02d.png", frame);
-        const Picture picture = read_png(dir / name);
-        ASSERT_EQ(picture.width, 600);
-        ASSERT_EQ(picture.height, 200);
-        EXPECT_TRUE(picture.rgb == read_png(dir / "expected.png").rgb);
-    }
+    ExpectComposedFrames(steps, {4, 16}, "--scale 2", 600, 200);
 }
 
 TEST_F(VutoolRender, VideosHoldTheSongsStreamsFramesAndSoundInStep) {
