@@ -44,6 +44,14 @@ private:
     // until written; entries beyond the current damping keep their values.
     float level_ring[LEVEL_RING_SIZE][2] = {};
     int32_t ring_pos = 0;
+
+    // The sums of the first `total_entries` ring entries per channel, kept
+    // from block to block while every one of those entries is a value whose
+    // sums are exact in any order (see LevelDetector.cpp); 0 when not kept.
+    double ring_total[2] = {};
+    int32_t total_entries = 0;
+    // Bit e set: entry e holds a value outside that exact set.
+    uint32_t inexact_entries = 0;
 };
 
 // The add-on-wide detector: zero when the add-on is loaded, never reset (a

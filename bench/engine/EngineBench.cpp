@@ -146,7 +146,8 @@ BENCHMARK_CAPTURE(LevelDetectorBlock, quiet, quiet_block);
 BENCHMARK_CAPTURE(LevelDetectorBlock, full_scale, full_scale_block);
 
 // The rest of a step after the sums, the same for every block: the scaling,
-// the ring's mean, sqrt and log10 in double, as the levels are defined.
+// the ring's running total and the level's logarithm (the plain formula's
+// division, root and libm log10 only where the fast one could round apart).
 void DetectorStepAfterTheSums(benchmark::State& state) {
     const std::vector<int16_t> block = music_block();
     LevelDetector detector;

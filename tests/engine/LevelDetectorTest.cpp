@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <random>
 #include <vector>
+
+#include "engine/BlockSums.h"
 
 namespace {
 
@@ -143,6 +148,83 @@ TEST(LevelDetector, DampingOutsideTheOfferedRangeIsClamped) {
                     static_cast<float>(std::log10(std::sqrt(1.0 / 25))));
     feed(high, SILENCE, 30, 1000);
     EXPECT_LT(high.RingPos(), LEVEL_RING_SIZE);
+}
+
+// The detector as its header defines it: the plain float sums, then the
+// formula in double, one channel at a time, the ring summed in entry order.
+class PlainDetector {
+public:
+    MeterLevels NewData(const int16_t* samples, uint32_t count, int32_t damping, float gain) {
+        const int32_t n = std::clamp<int32_t>(damping, 1, LEVEL_RING_SIZE);
+        if (ring_pos >= n)
+            ring_pos = 0;
+        float sum[2];
+        sum_block_plain(samples, count, sum);
+        const double divisor = 32767.0f * std::floor(count * 0.5);
+        for (int channel = 0; channel < 2; ++channel) {
+            const double x = (sum[channel] * gain) / divisor;
+            const double magnitude = 9.0f * x + 1;
+            ring[ring_pos][channel] = static_cast<float>(magnitude * magnitude);
+        }
+        double mean[2] = {0.0, 0.0};
+        for (int32_t entry = 0; entry < n; ++entry) {
+            for (int channel = 0; channel < 2; ++channel)
+                mean[channel] += ring[entry][channel];
+        }
+        ring_pos = ring_pos + 1 >= n ? 0 : ring_pos + 1;
+        float level[2];
+        for (int channel = 0; channel < 2; ++channel)
+            level[channel] = static_cast<float>(std::log10(std::sqrt(mean[channel] / n)));
+        return {level[0], level[1]};
+    }
+
+private:
+    float ring[LEVEL_RING_SIZE][2] = {};
+    int32_t ring_pos = 0;
+};
+
+uint32_t bits(float f) {
+    return std::bit_cast<uint32_t>(f);
+}
+
+TEST(LevelDetector, EqualsThePlainFormulaBitForBitOverLongRandomRuns) {
+    // Runs of blocks of every loudness and length, damping changed now and
+    // then (1..25 and beyond), at the offered gains, random ones between, and
+    // gains that put ring entries outside the range whose sums are exact in
+    // any order (0, negative, very large), alone or mixed into a run.
+    const float gains[] = {0.1f, 1.0f, 3.7f, 10.0f, 0.0f, -0.05f, -1.0f, 500.0f, 1e6f, 1e30f};
+    std::mt19937 random(1225);
+    std::vector<int16_t> block;
+    for (int run = 0; run < 60; ++run) {
+        LevelDetector detector;
+        PlainDetector plain;
+        const bool odd_gains = run % 3 == 2;
+        int32_t damping = 1 + int32_t(random() % 25);
+        float gain = 1.0f;
+        for (int step = 0; step < 400; ++step) {
+            if (random() % 16 == 0)
+                damping = int32_t(random() % 30) - 2;
+            if (random() % 8 == 0) {
+                const uint32_t pick = random() % (odd_gains ? 10 : 5);
+                gain = pick < 4 || odd_gains
+                           ? gains[pick]
+                           : std::uniform_real_distribution<float>(0.1f, 10.0f)(random);
+            }
+            const uint32_t count = random() % 8 == 0 ? 1024 : 2 + random() % 40;
+            const int32_t peak = int32_t(random() % 4 == 0 ? 0 : 1 << (random() % 16));
+            block.resize(2 * count);
+            for (int16_t& sample : block)
+                sample = int16_t(int32_t(random() % (2 * peak + 1)) - peak);
+            const MeterLevels got = detector.NewData(block.data(), count, damping, gain);
+            const MeterLevels expected = plain.NewData(block.data(), count, damping, gain);
+            ASSERT_EQ(bits(got.left), bits(expected.left))
+                << "run " << run << ", step " << step << ": " << got.left << " instead of "
+                << expected.left;
+            ASSERT_EQ(bits(got.right), bits(expected.right))
+                << "run " << run << ", step " << step << ": " << got.right << " instead of "
+                << expected.right;
+        }
+    }
 }
 
 TEST(LevelDetector, TheAddOnWideDetectorIsOneObject) {
