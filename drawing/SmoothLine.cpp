@@ -114,11 +114,12 @@ void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Touch touch) {
 
     double error = static_cast<float>(slope - 0.5);
     for (int32_t step = 0; step < steps; ++step) {
-        if (error >= 0) {
-            x += minor.x;
-            y += minor.y;
-            error -= 1;
-        }
+        // Without a branch: the minor step comes due in no regular pattern,
+        // and a mispredicted branch a row cost more than the mixing.
+        const bool due = error >= 0;
+        x += due ? minor.x : 0;
+        y += due ? minor.y : 0;
+        error -= due ? 1.0 : 0.0;
         touch(x, y, neighbour, static_cast<float>(error + 1), static_cast<float>(-error));
         x += major.x;
         y += major.y;
@@ -129,8 +130,9 @@ void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Touch touch) {
 #if defined(__SSE2__)
 // Two neighbouring words mixed at once (a steep line's cursor and its
 // neighbour share a row): the same lanes as blend_word, twice.
+// `shown`: the lanes to write (all ones: both), the others keep their word.
 inline void blend_pair(uint32_t* first, rgb_color first_color, float first_weight,
-                       rgb_color second_color, float second_weight) {
+                       rgb_color second_color, float second_weight, __m128i shown) {
     const float w0 = first_weight > 0.8f ? 0.8f : first_weight;
     const float w1 = second_weight > 0.8f ? 0.8f : second_weight;
     const __m128i zero = _mm_setzero_si128();
@@ -153,34 +155,62 @@ inline void blend_pair(uint32_t* first, rgb_color first_color, float first_weigh
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(mixed0, mixed1), zero);
     const __m128i alpha = _mm_set_epi32(0, 0, int(0xff000000u), int(0xff000000u));
     const __m128i kept = _mm_or_si128(_mm_andnot_si128(alpha, bytes), _mm_and_si128(alpha, words));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), kept);
+    const __m128i written =
+        _mm_or_si128(_mm_and_si128(shown, kept), _mm_andnot_si128(shown, words));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(first), written);
 }
 #endif
 
-template <typename ColorSource>
+// Which frame pixels the line may mix: all of them, or only those a cover
+// laid over in B_OP_OVER leaves showing (its transparent magic).
+struct EveryPixel {
+    bool operator()(ptrdiff_t) const { return true; }
+#if defined(__SSE2__)
+    __m128i Pair(ptrdiff_t) const {
+        return _mm_set1_epi32(-1);
+    }
+#endif
+};
+
+struct UnderCover {
+    const uint32_t* cover;
+    bool operator()(ptrdiff_t at) const { return cover[at] == B_TRANSPARENT_MAGIC_RGBA32; }
+#if defined(__SSE2__)
+    __m128i Pair(ptrdiff_t at) const {
+        return _mm_cmpeq_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cover + at)),
+                               _mm_set1_epi32(int(B_TRANSPARENT_MAGIC_RGBA32)));
+    }
+#endif
+};
+
+template <typename ColorSource, typename Shown>
 void draw_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-               ColorSource needle_color) {
+               ColorSource needle_color, Shown shown) {
     walk_line(
         x0, y0, x1, y1,
         [&](int32_t x, int32_t y, Step neighbour, float cursor_weight, float neighbour_weight) {
-            uint32_t* cursor = pixels + ptrdiff_t{y} * FRAME_WIDTH + x;
+            const ptrdiff_t at = ptrdiff_t{y} * FRAME_WIDTH + x;
+            uint32_t* cursor = pixels + at;
             const ptrdiff_t beside = ptrdiff_t{neighbour.y} * FRAME_WIDTH + neighbour.x;
             // The colour is read for each mix, the cursor's first.
             const rgb_color cursor_color = needle_color();
             const rgb_color neighbour_color = needle_color();
 #if defined(__SSE2__)
             if (beside == 1) {
-                blend_pair(cursor, cursor_color, cursor_weight, neighbour_color, neighbour_weight);
+                blend_pair(cursor, cursor_color, cursor_weight, neighbour_color, neighbour_weight,
+                           shown.Pair(at));
                 return;
             }
             if (beside == -1) {
                 blend_pair(cursor - 1, neighbour_color, neighbour_weight, cursor_color,
-                           cursor_weight);
+                           cursor_weight, shown.Pair(at - 1));
                 return;
             }
 #endif
-            *cursor = blend_word(*cursor, cursor_color, cursor_weight);
-            cursor[beside] = blend_word(cursor[beside], neighbour_color, neighbour_weight);
+            if (shown(at))
+                *cursor = blend_word(*cursor, cursor_color, cursor_weight);
+            if (shown(at + beside))
+                cursor[beside] = blend_word(cursor[beside], neighbour_color, neighbour_weight);
         });
 }
 
@@ -199,12 +229,17 @@ uint32_t color_blend_word(uint32_t pixel, rgb_color color, float weight) {
 
 void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  rgb_color needle) {
-    draw_line(pixels, x0, y0, x1, y1, FixedColor{needle});
+    draw_line(pixels, x0, y0, x1, y1, FixedColor{needle}, EveryPixel{});
 }
 
 void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  uint8_t* live_needle_rgb) {
-    draw_line(pixels, x0, y0, x1, y1, LiveColor{live_needle_rgb});
+    draw_line(pixels, x0, y0, x1, y1, LiveColor{live_needle_rgb}, EveryPixel{});
+}
+
+void smooth_line_under(uint32_t* pixels, const uint32_t* cover, int32_t x0, int32_t y0, int32_t x1,
+                       int32_t y1, uint8_t* live_needle_rgb) {
+    draw_line(pixels, x0, y0, x1, y1, LiveColor{live_needle_rgb}, UnderCover{cover});
 }
 
 void line_footprint(int32_t x0, int32_t y0, int32_t x1, int32_t y1, LineFootprint* footprint) {

@@ -48,6 +48,14 @@ void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y
 void smooth_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  uint8_t* live_needle_rgb);
 
+// The same, mixing only the pixels that `cover`, a 300 by 100 foreground
+// laid over the frame in B_OP_OVER, lets show (its transparent magic): the
+// others are the cover's own already, and the line lies under them. Drawn
+// after the cover, it leaves the pixels drawing first and laying the cover
+// over would.
+void smooth_line_under(uint32_t* pixels, const uint32_t* cover, int32_t x0, int32_t y0, int32_t x1,
+                       int32_t y1, uint8_t* live_needle_rgb);
+
 // The pixels smooth_line touches for a line, row by row: for each row from
 // top to bottom, the leftmost and rightmost column touched (left > right for
 // a row in between that is not touched). Computed by the line's own steps,

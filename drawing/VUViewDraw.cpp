@@ -23,6 +23,7 @@
 #include "drawing/VUView.h"
 #include "engine/VUMeter.h"
 #include "interface/Bitmap.h"
+#include "interface/PixelRows.h"
 #include "prefs/VUPrefs.h"
 #include "support/Relaxed.h"
 
@@ -138,7 +139,22 @@ void VUView::DrawVU() {
 
     auto* pixels = static_cast<uint32*>(offscreen->Bits());
     const auto* background = static_cast<const uint32*>(back_bitmap->Bits());
-    if (framed) {
+    const auto* cover = static_cast<const uint32*>(front_bitmap->Bits());
+    // The needles' bands under a cover keyed on its transparent magic: each
+    // pixel is the background's or the cover's, written once, and the lines
+    // mixed only into the background's.
+    const bool keyed_bands = framed && !whole && recipe.white_transparent;
+    if (keyed_bands) {
+        for (const BRegion* part : {&frame_work.fresh, &frame_work.covered}) {
+            for (int32 i = 0; i < part->CountRects(); ++i) {
+                const clipping_rect box = part->RectAtInt(i);
+                const size_t start = size_t(box.top) * FRAME_WIDTH + size_t(box.left);
+                painter::OverRowsOnto(pixels + start, background + start, cover + start,
+                                      box.right - box.left + 1, box.bottom - box.top + 1,
+                                      FRAME_WIDTH);
+            }
+        }
+    } else if (framed) {
         for (int32 i = 0; i < frame_work.fresh.CountRects(); ++i) {
             const clipping_rect part = frame_work.fresh.RectAtInt(i);
             const int32 count = part.right - part.left + 1;
@@ -162,17 +178,26 @@ void VUView::DrawVU() {
         std::memcpy(pixels, background,
                     size_t(std::min(back_bitmap->BitsLength(), offscreen->BitsLength())));
     }
-    if (frame_work.needles[0]) {
-        smooth_line(pixels, LEFT_PIVOT_X, PIVOT_Y, recipe.tips[0].x, recipe.tips[0].y);
-    }
-    if (frame_work.needles[1]) {
-        smooth_line(pixels, RIGHT_PIVOT_X, PIVOT_Y, recipe.tips[1].x, recipe.tips[1].y);
+    static const NeedleTip pivots[2] = {{LEFT_PIVOT_X, PIVOT_Y}, {RIGHT_PIVOT_X, PIVOT_Y}};
+    for (int needle = 0; needle < 2; ++needle) {
+        if (!frame_work.needles[needle]) {
+            continue;
+        }
+        const NeedleTip& tip = recipe.tips[needle];
+        if (keyed_bands) {
+            uint8 black[3] = {0, 0, 0};
+            ::smooth_line_under(pixels, cover, pivots[needle].x, pivots[needle].y, tip.x, tip.y,
+                                prefs ? &prefs->needle_red : black);
+        } else {
+            smooth_line(pixels, pivots[needle].x, pivots[needle].y, tip.x, tip.y);
+        }
     }
 
-    if (whole && framed && cover_runs_ready) {
+    if (keyed_bands) {
+        // Laid with the bands above.
+    } else if (whole && framed && cover_runs_ready) {
         // All of the foreground through its sorted runs: the same pixels as
         // offscreen_view drawing it, without looking at see-through ones.
-        // (A needle's few bands go faster through the view's row kernels.)
         cover_runs.Lay(offscreen->Span(), 0, 0, front_bitmap->Span(), front_bitmap->Bounds());
     } else {
         offscreen_view->SetDrawingMode(B_OP_OVER);

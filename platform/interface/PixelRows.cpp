@@ -30,6 +30,11 @@ void OverRowScalar(uint32* dst, const uint32* src, int32 count) {
     }
 }
 
+void OverRowOntoScalar(uint32* dst, const uint32* under, const uint32* src, int32 count) {
+    for (int32 i = 0; i < count; i++)
+        dst[i] = src[i] == B_TRANSPARENT_MAGIC_RGBA32 ? under[i] : src[i];
+}
+
 // Blend is exact at a = 0 and 255, so the definition needs no branch.
 void AlphaRowScalar(uint32* dst, const uint32* src, int32 count) {
     for (int32 i = 0; i < count; i++)
@@ -95,6 +100,26 @@ void over_row_sse2(uint32* dst, const uint32* src, int32 count) {
     painter::OverRowScalar(dst + i, src + i, count - i);
 }
 
+void over_row_onto_sse2(uint32* dst, const uint32* under, const uint32* src, int32 count) {
+    const __m128i magic = _mm_set1_epi32(MAGIC);
+    int32 i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = load4(src + i);
+        const __m128i keep = _mm_cmpeq_epi32(s, magic);
+        store4(dst + i,
+               _mm_or_si128(_mm_and_si128(keep, load4(under + i)), _mm_andnot_si128(keep, s)));
+    }
+    painter::OverRowOntoScalar(dst + i, under + i, src + i, count - i);
+}
+
+void over_rows_onto_sse2(uint32* dst, const uint32* under, const uint32* src, int32 count,
+                         int32 rows, int32 stride) {
+    for (int32 row = 0; row < rows; ++row) {
+        const size_t at = size_t(row) * size_t(stride);
+        over_row_onto_sse2(dst + at, under + at, src + at, count);
+    }
+}
+
 void alpha_row_sse2(uint32* dst, const uint32* src, int32 count) {
     const __m128i alpha = _mm_set1_epi32(ALPHA_BITS);
     int32 i = 0;
@@ -152,6 +177,37 @@ void alpha_row_sse2(uint32* dst, const uint32* src, int32 count) {
         store8(dst + i, _mm256_blendv_epi8(s, load8(dst + i), _mm256_cmpeq_epi32(s, magic)));
     }
     over_row_sse2(dst + i, src + i, count - i);
+}
+
+// The last count % 8 pixels through a mask: a needle's band row is a few
+// vectors at most, and a scalar tail would cost as much as the rest.
+[[gnu::target("avx2")]] void over_row_onto_avx2(uint32* dst, const uint32* under, const uint32* src,
+                                                int32 count) {
+    const __m256i magic = _mm256_set1_epi32(MAGIC);
+    int32 i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = load8(src + i);
+        store8(dst + i, _mm256_blendv_epi8(s, load8(under + i), _mm256_cmpeq_epi32(s, magic)));
+    }
+    if (i == count)
+        return;
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i tail = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), lanes);
+    const int* s_at = reinterpret_cast<const int*>(src + i);
+    const int* u_at = reinterpret_cast<const int*>(under + i);
+    const __m256i s = _mm256_maskload_epi32(s_at, tail);
+    const __m256i u = _mm256_maskload_epi32(u_at, tail);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), tail,
+                           _mm256_blendv_epi8(s, u, _mm256_cmpeq_epi32(s, magic)));
+}
+
+[[gnu::target("avx2")]] void over_rows_onto_avx2(uint32* dst, const uint32* under,
+                                                 const uint32* src, int32 count, int32 rows,
+                                                 int32 stride) {
+    for (int32 row = 0; row < rows; ++row) {
+        const size_t at = size_t(row) * size_t(stride);
+        over_row_onto_avx2(dst + at, under + at, src + at, count);
+    }
 }
 
 [[gnu::target("avx2")]] void alpha_row_avx2(uint32* dst, const uint32* src, int32 count) {
@@ -277,13 +333,18 @@ void lay_row_sse2(uint32* to, int32 shift, const uint32* from, const Run* runs, 
 
 struct RowKernels {
     void (*over)(uint32* dst, const uint32* src, int32 count);
+    void (*over_onto)(uint32* dst, const uint32* under, const uint32* src, int32 count);
+    void (*over_rows_onto)(uint32* dst, const uint32* under, const uint32* src, int32 count,
+                           int32 rows, int32 stride);
     void (*alpha)(uint32* dst, const uint32* src, int32 count);
     void (*lay_row)(uint32* to, int32 shift, const uint32* from, const Run* runs, size_t count,
                     int32 x0, int32 x1);
 };
 
-constexpr RowKernels SSE2_KERNELS{over_row_sse2, alpha_row_sse2, lay_row_sse2};
-constexpr RowKernels AVX2_KERNELS{over_row_avx2, alpha_row_avx2, lay_row_avx2};
+constexpr RowKernels SSE2_KERNELS{over_row_sse2, over_row_onto_sse2, over_rows_onto_sse2,
+                                  alpha_row_sse2, lay_row_sse2};
+constexpr RowKernels AVX2_KERNELS{over_row_avx2, over_row_onto_avx2, over_rows_onto_avx2,
+                                  alpha_row_avx2, lay_row_avx2};
 
 bool cpu_has_avx2() {
     return __builtin_cpu_supports("avx2");
@@ -324,6 +385,15 @@ void OverRow(uint32* dst, const uint32* src, int32 count) {
     best_kernels().over(dst, src, count);
 }
 
+void OverRowOnto(uint32* dst, const uint32* under, const uint32* src, int32 count) {
+    best_kernels().over_onto(dst, under, src, count);
+}
+
+void OverRowsOnto(uint32* dst, const uint32* under, const uint32* src, int32 count, int32 rows,
+                  int32 stride) {
+    best_kernels().over_rows_onto(dst, under, src, count, rows, stride);
+}
+
 void AlphaRow(uint32* dst, const uint32* src, int32 count) {
     best_kernels().alpha(dst, src, count);
 }
@@ -334,6 +404,15 @@ bool RowIsaSupported(RowIsa isa) {
 
 void OverRowOn(RowIsa isa, uint32* dst, const uint32* src, int32 count) {
     kernels_on(isa).over(dst, src, count);
+}
+
+void OverRowOntoOn(RowIsa isa, uint32* dst, const uint32* under, const uint32* src, int32 count) {
+    kernels_on(isa).over_onto(dst, under, src, count);
+}
+
+void OverRowsOntoOn(RowIsa isa, uint32* dst, const uint32* under, const uint32* src, int32 count,
+                    int32 rows, int32 stride) {
+    kernels_on(isa).over_rows_onto(dst, under, src, count, rows, stride);
 }
 
 void AlphaRowOn(RowIsa isa, uint32* dst, const uint32* src, int32 count) {

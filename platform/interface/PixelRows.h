@@ -27,8 +27,18 @@ void OverRow(uint32* dst, const uint32* src, int32 count);
 // copies the pixel, a = 0 leaves dst as it was.
 void AlphaRow(uint32* dst, const uint32* src, int32 count);
 
+// B_OP_OVER onto a copy: dst[i] becomes under[i] where src[i] is
+// B_TRANSPARENT_MAGIC_RGBA32, else src[i]; the same pixels as copying `under`
+// into dst and laying src over it, written once. dst overlaps neither.
+void OverRowOnto(uint32* dst, const uint32* under, const uint32* src, int32 count);
+// The same on `rows` rows of `count` pixels, each `stride` pixels after the
+// one before in all three images (a box of a frame whose images share a width).
+void OverRowsOnto(uint32* dst, const uint32* under, const uint32* src, int32 count, int32 rows,
+                  int32 stride);
+
 // The definitions, one pixel at a time.
 void OverRowScalar(uint32* dst, const uint32* src, int32 count);
+void OverRowOntoScalar(uint32* dst, const uint32* under, const uint32* src, int32 count);
 void AlphaRowScalar(uint32* dst, const uint32* src, int32 count);
 
 // The instruction sets the row kernels run on. OverRow and AlphaRow pick the
@@ -36,6 +46,9 @@ void AlphaRowScalar(uint32* dst, const uint32* src, int32 count);
 enum class RowIsa { kSse2, kAvx2 };
 bool RowIsaSupported(RowIsa isa);
 void OverRowOn(RowIsa isa, uint32* dst, const uint32* src, int32 count);
+void OverRowOntoOn(RowIsa isa, uint32* dst, const uint32* under, const uint32* src, int32 count);
+void OverRowsOntoOn(RowIsa isa, uint32* dst, const uint32* under, const uint32* src, int32 count,
+                    int32 rows, int32 stride);
 void AlphaRowOn(RowIsa isa, uint32* dst, const uint32* src, int32 count);
 
 // An image's pixels sorted, row by row, into runs by what laying the image

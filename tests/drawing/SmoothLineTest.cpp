@@ -269,6 +269,34 @@ TEST(SmoothLineMatchesThePlainAlgorithm, ForEveryNeedlePositionAndSomeShallowLin
     }
 }
 
+// Under a keyed cover: drawn after the cover, only where it shows, the line
+// leaves the frame drawing it first and laying the cover over would. The
+// cover alternates stretches of its magic and of plate, at every phase.
+TEST(SmoothLineUnderACover, LeavesThePixelsOfDrawingFirstAndLayingTheCoverOver) {
+    fill_needle_tables();
+    std::vector<uint32_t> cover(FRAME_WIDTH * FRAME_HEIGHT);
+    for (size_t i = 0; i < cover.size(); ++i)
+        cover[i] = (i * 7 / 5 + i / 301) % 3 == 0 ? 0xff102030u : B_TRANSPARENT_MAGIC_RGBA32;
+    uint8_t rgb[3] = {200, 30, 90};
+    const std::vector<uint32_t> texture = textured_frame();
+    std::vector<uint32_t> first, under(texture.size());
+    for (int32_t i = 0; i < NEEDLE_TABLE_SIZE; ++i) {
+        for (const NeedleTip pivot : {NeedleTip{LEFT_PIVOT_X, PIVOT_Y}, {RIGHT_PIVOT_X, PIVOT_Y}}) {
+            const NeedleTip tip =
+                pivot.x == LEFT_PIVOT_X ? left_needle_tip(i) : right_needle_tip(i);
+            first = texture;
+            smooth_line(first.data(), pivot.x, pivot.y, tip.x, tip.y, rgb);
+            for (size_t p = 0; p < first.size(); ++p) {
+                if (cover[p] != B_TRANSPARENT_MAGIC_RGBA32)
+                    first[p] = cover[p];
+                under[p] = cover[p] != B_TRANSPARENT_MAGIC_RGBA32 ? cover[p] : texture[p];
+            }
+            smooth_line_under(under.data(), cover.data(), pivot.x, pivot.y, tip.x, tip.y, rgb);
+            ASSERT_EQ(under, first) << "needle index " << i << ", pivot " << pivot.x;
+        }
+    }
+}
+
 // The footprint says, row by row, exactly which columns the line changes.
 TEST_F(SmoothLine, TheFootprintIsThePixelsTheLineTouches) {
     fill_needle_tables();

@@ -3,9 +3,11 @@
 // DrawBitmap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interface/PixelRows.h"
@@ -121,6 +123,36 @@ TEST(PixelRows, KernelsEqualTheirDefinitionsAtEveryWidthAndAlignment) {
                 kernel.fast(got.data() + GUARD + offset, src.data() + GUARD, width);
                 ASSERT_EQ(got, expected)
                     << kernel.name << ", width " << width << ", offset " << offset;
+            }
+        }
+    }
+}
+
+TEST(PixelRows, OverRowOntoEqualsACopyThenOverRowAtEveryWidthAndAlignment) {
+    using Onto = std::function<void(uint32*, const uint32*, const uint32*, int32)>;
+    std::vector<std::pair<std::string, Onto>> paths{{"dispatched", painter::OverRowOnto},
+                                                    {"scalar", painter::OverRowOntoScalar}};
+    for (painter::RowIsa isa : {painter::RowIsa::kSse2, painter::RowIsa::kAvx2}) {
+        if (painter::RowIsaSupported(isa))
+            paths.push_back({isa == painter::RowIsa::kSse2 ? "sse2" : "avx2",
+                             [isa](uint32* d, const uint32* u, const uint32* s, int32 n) {
+                                 painter::OverRowOntoOn(isa, d, u, s, n);
+                             }});
+    }
+    constexpr int32 GUARD = 9;
+    std::mt19937 random(301);
+    for (const auto& [name, onto] : paths) {
+        for (int32 width = 0; width <= 301; width += width < 70 ? 1 : 115) {
+            for (int32 offset = 0; offset < 8; offset++) {
+                const size_t size = size_t(width + offset + 2 * GUARD);
+                const std::vector<uint32> src = mixed_pixels(size, random);
+                const std::vector<uint32> under = mixed_pixels(size, random);
+                const std::vector<uint32> dst = mixed_pixels(size, random);
+                std::vector<uint32> expected = dst, got = dst;
+                std::copy_n(under.begin() + GUARD, width, expected.begin() + GUARD + offset);
+                painter::OverRowScalar(expected.data() + GUARD + offset, src.data() + GUARD, width);
+                onto(got.data() + GUARD + offset, under.data() + GUARD, src.data() + GUARD, width);
+                ASSERT_EQ(got, expected) << name << ", width " << width << ", offset " << offset;
             }
         }
     }
