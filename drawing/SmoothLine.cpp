@@ -68,50 +68,18 @@ struct Step {
     int32_t y;
 };
 
-template <typename Touch>
-void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Touch touch) {
-    const int32_t dx = x1 - x0;
-    const int32_t dy = y1 - y0;
-    const int32_t row_step = dy >= 0 ? 1 : -1;
-    const int32_t ady = std::abs(dy);
+// The steps of one case, which direction each takes fixed at compile time so
+// that the mixing of a steep line (all the needles) knows its neighbour.
+enum class Heading { kShallowRight, kSteepRight, kShallowLeft, kSteepLeft };
 
-    int32_t x = x0;
-    int32_t y = y0;
-    Step major, minor, neighbour;
-    double slope;
-    int32_t steps;
-    if (dx > 0 && ady < dx) {  // shallow rightward
-        major = {1, 0};
-        minor = {0, row_step};
-        neighbour = {0, row_step};
-        slope = static_cast<double>(ady) / dx;
-        steps = dx + 1;
-    } else if (dx > 0) {  // steep rightward
-        major = {0, row_step};
-        minor = {1, 0};
-        neighbour = {1, 0};
-        slope = static_cast<double>(dx) / ady;
-        steps = ady + 1;
-        // Start one column left, so a nearly vertical line covers columns
-        // x0 - 1 and x0 as the steep leftward case does.
-        x -= 1;
-    } else if (-dx > ady) {  // shallow leftward
-        major = {-1, 0};
-        minor = {0, row_step};
-        neighbour = {0, row_step};
-        slope = static_cast<double>(ady) / -dx;
-        steps = -dx + 1;
-    } else {  // steep leftward, vertical lines included
-        major = {0, row_step};
-        minor = {-1, 0};
-        neighbour = {-1, 0};
-        slope = ady == 0 ? 0.0 : static_cast<double>(-dx) / ady;
-        // An exact leftward diagonal is drawn a little steeper.
-        if (slope == 1.0)
-            slope = 0.95;
-        steps = ady + 1;
-    }
-
+template <Heading heading, typename Touch>
+void walk_steps(int32_t x, int32_t y, int32_t row_step, double slope, int32_t steps, Touch touch) {
+    constexpr bool steep = heading == Heading::kSteepRight || heading == Heading::kSteepLeft;
+    constexpr int32_t across =
+        heading == Heading::kShallowRight || heading == Heading::kSteepRight ? 1 : -1;
+    const Step major = steep ? Step{0, row_step} : Step{across, 0};
+    const Step minor = steep ? Step{across, 0} : Step{0, row_step};
+    const Step neighbour = minor;
     double error = static_cast<float>(slope - 0.5);
     for (int32_t step = 0; step < steps; ++step) {
         // Without a branch: the minor step comes due in no regular pattern,
@@ -124,6 +92,33 @@ void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Touch touch) {
         x += major.x;
         y += major.y;
         error += slope;
+    }
+}
+
+template <typename Touch>
+void walk_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Touch touch) {
+    const int32_t dx = x1 - x0;
+    const int32_t dy = y1 - y0;
+    const int32_t row_step = dy >= 0 ? 1 : -1;
+    const int32_t ady = std::abs(dy);
+
+    if (dx > 0 && ady < dx) {
+        walk_steps<Heading::kShallowRight>(x0, y0, row_step, static_cast<double>(ady) / dx, dx + 1,
+                                           touch);
+    } else if (dx > 0) {
+        // Start one column left, so a nearly vertical line covers columns
+        // x0 - 1 and x0 as the steep leftward case does.
+        walk_steps<Heading::kSteepRight>(x0 - 1, y0, row_step, static_cast<double>(dx) / ady,
+                                         ady + 1, touch);
+    } else if (-dx > ady) {
+        walk_steps<Heading::kShallowLeft>(x0, y0, row_step, static_cast<double>(ady) / -dx, -dx + 1,
+                                          touch);
+    } else {  // vertical lines included
+        double slope = ady == 0 ? 0.0 : static_cast<double>(-dx) / ady;
+        // An exact leftward diagonal is drawn a little steeper.
+        if (slope == 1.0)
+            slope = 0.95;
+        walk_steps<Heading::kSteepLeft>(x0, y0, row_step, slope, ady + 1, touch);
     }
 }
 

@@ -145,14 +145,11 @@ void VUView::DrawVU() {
     // mixed only into the background's.
     const bool keyed_bands = framed && !whole && recipe.white_transparent;
     if (keyed_bands) {
-        for (const BRegion* part : {&frame_work.fresh, &frame_work.covered}) {
-            for (int32 i = 0; i < part->CountRects(); ++i) {
-                const clipping_rect box = part->RectAtInt(i);
-                const size_t start = size_t(box.top) * FRAME_WIDTH + size_t(box.left);
-                painter::OverRowsOnto(pixels + start, background + start, cover + start,
-                                      box.right - box.left + 1, box.bottom - box.top + 1,
-                                      FRAME_WIDTH);
-            }
+        for (int32 i = 0; i < frame_work.bands.CountRects(); ++i) {
+            const clipping_rect box = frame_work.bands.RectAtInt(i);
+            const size_t start = size_t(box.top) * FRAME_WIDTH + size_t(box.left);
+            painter::OverRowsOnto(pixels + start, background + start, cover + start,
+                                  box.right - box.left + 1, box.bottom - box.top + 1, FRAME_WIDTH);
         }
     } else if (framed) {
         for (int32 i = 0; i < frame_work.fresh.CountRects(); ++i) {

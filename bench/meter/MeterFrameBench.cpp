@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -97,9 +98,7 @@ std::vector<uint32> alpha_cover() {
     return pixels;
 }
 
-void DrawVUFrame(benchmark::State& state) {
-    const auto cover = Cover(state.range(0));
-    const auto frame = Frame(state.range(1));
+void DrawVUFrame(benchmark::State& state, Cover cover, Frame frame) {
     setenv("VU_DRIVER", "headless", 0);
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("vu-bench-" + std::to_string(getpid()));
@@ -142,9 +141,23 @@ void DrawVUFrame(benchmark::State& state) {
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(DrawVUFrame)
-    ->ArgNames({"cover", "frame"})
-    ->ArgsProduct({{kBuiltIn, kAlpha}, {kMoving, kWhole, kStill}});
+const char* const COVER_NAMES[] = {"builtin", "alpha"};
+const char* const FRAME_NAMES[] = {"moving", "whole", "still"};
+
+// Registered by name: DrawVUFrame/<cover>/<frame>, as listed above.
+template <typename Function>
+bool register_frames(const char* name, Function function, std::initializer_list<Frame> frames) {
+    for (Cover cover : {kBuiltIn, kAlpha}) {
+        for (Frame frame : frames) {
+            const std::string full =
+                std::string(name) + "/" + COVER_NAMES[cover] + "/" + FRAME_NAMES[frame];
+            benchmark::RegisterBenchmark(full.c_str(), function, cover, frame);
+        }
+    }
+    return true;
+}
+
+const bool draw_vu_frames = register_frames("DrawVUFrame", DrawVUFrame, {kMoving, kWhole, kStill});
 
 // ---- the same frame with Cairo ----------------------------------------
 #if VU_BENCH_CAIRO
@@ -249,10 +262,10 @@ void add_box(std::vector<double>& clip, int pivot, NeedleTip a, NeedleTip b) {
                 {double(left), double(top), double(right - left + 1), double(PIVOT_Y + 3 - top)});
 }
 
-void CairoFrame(benchmark::State& state) {
+void CairoFrame(benchmark::State& state, Cover cover, Frame frame) {
     fill_needle_tables();
-    CairoMeter meter(Cover(state.range(0)));
-    const bool clipped = Frame(state.range(1)) == kMoving;
+    CairoMeter meter(cover);
+    const bool clipped = frame == kMoving;
     float position = 0.5f;
     NeedleTip was[2] = {left_needle_tip(720), right_needle_tip(720)};
     std::vector<double> clip;
@@ -272,9 +285,7 @@ void CairoFrame(benchmark::State& state) {
     }
     report(state, seconds_now() - start);
 }
-BENCHMARK(CairoFrame)
-    ->ArgNames({"cover", "frame"})
-    ->ArgsProduct({{kBuiltIn, kAlpha}, {kMoving, kWhole}});
+const bool cairo_frames = register_frames("CairoFrame", CairoFrame, {kMoving, kWhole});
 #endif  // VU_BENCH_CAIRO
 
 void CopyOfOneFrame(benchmark::State& state) {
