@@ -164,20 +164,29 @@ inline uint32_t total128(__m128i v) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(v));
 }
 
+// A frame's two |x| as one 32-bit lane read |left| + 65536 |right|: adding
+// lanes whole sums the left channel in the low half and the right one above
+// it, wrapping. With the right channel's own sum taken out, shifted, what is
+// left is the left channel's sum modulo 2^32: exact, as it stays far below.
+// One operation a vector fewer than masking each channel out.
+inline uint32_t left_of(uint32_t both, uint32_t right) {
+    return both - (right << 16);
+}
+
 void abs_sums_sse2(const int16_t* s, uint32_t frames, uint32_t sums[2]) {
-    const __m128i low = _mm_set1_epi32(0xFFFF);
-    __m128i left0 = _mm_setzero_si128(), right0 = left0, left1 = left0, right1 = left0;
+    __m128i both0 = _mm_setzero_si128(), right0 = both0, both1 = both0, right1 = both0;
     const size_t n = size_t{frames} * 2;
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         const __m128i a = abs128(load128(s + i)), b = abs128(load128(s + i + 8));
-        left0 = _mm_add_epi32(left0, _mm_and_si128(a, low));
+        both0 = _mm_add_epi32(both0, a);
         right0 = _mm_add_epi32(right0, _mm_srli_epi32(a, 16));
-        left1 = _mm_add_epi32(left1, _mm_and_si128(b, low));
+        both1 = _mm_add_epi32(both1, b);
         right1 = _mm_add_epi32(right1, _mm_srli_epi32(b, 16));
     }
-    finish_abs_sums(s + i, (n - i) / 2, total128(_mm_add_epi32(left0, left1)),
-                    total128(_mm_add_epi32(right0, right1)), sums);
+    const uint32_t right = total128(_mm_add_epi32(right0, right1));
+    finish_abs_sums(s + i, (n - i) / 2, left_of(total128(_mm_add_epi32(both0, both1)), right),
+                    right, sums);
 }
 
 // Bits 0 and 1 of 16 samples (a, then b) into `odd` and `half` from bit
@@ -227,25 +236,25 @@ void rounding_of_runs_sse2(const int16_t* s, uint32_t runs, Rounding& total) {
 }
 
 [[gnu::target("avx2")]] void abs_sums_avx2(const int16_t* s, uint32_t frames, uint32_t sums[2]) {
-    const __m256i low = _mm256_set1_epi32(0xFFFF);
-    __m256i left0 = _mm256_setzero_si256(), right0 = left0, left1 = left0, right1 = left0;
+    __m256i both0 = _mm256_setzero_si256(), right0 = both0, both1 = both0, right1 = both0;
     const size_t n = size_t{frames} * 2;
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         const __m256i a = abs256(s + i), b = abs256(s + i + 16);
-        left0 = _mm256_add_epi32(left0, _mm256_and_si256(a, low));
+        both0 = _mm256_add_epi32(both0, a);
         right0 = _mm256_add_epi32(right0, _mm256_srli_epi32(a, 16));
-        left1 = _mm256_add_epi32(left1, _mm256_and_si256(b, low));
+        both1 = _mm256_add_epi32(both1, b);
         right1 = _mm256_add_epi32(right1, _mm256_srli_epi32(b, 16));
     }
     if (i + 16 <= n) {
         const __m256i a = abs256(s + i);
-        left0 = _mm256_add_epi32(left0, _mm256_and_si256(a, low));
+        both0 = _mm256_add_epi32(both0, a);
         right0 = _mm256_add_epi32(right0, _mm256_srli_epi32(a, 16));
         i += 16;
     }
-    finish_abs_sums(s + i, (n - i) / 2, total256(_mm256_add_epi32(left0, left1)),
-                    total256(_mm256_add_epi32(right0, right1)), sums);
+    const uint32_t right = total256(_mm256_add_epi32(right0, right1));
+    finish_abs_sums(s + i, (n - i) / 2, left_of(total256(_mm256_add_epi32(both0, both1)), right),
+                    right, sums);
 }
 
 // The low bits of 32 samples of a and of b, one byte each, in sample order
