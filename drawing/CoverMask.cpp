@@ -70,8 +70,16 @@ clipping_rect CoverMask::Box(const clipping_rect& part, Kind kind) const {
     const int32_t to = std::min(FRAME_HEIGHT - 1, part.bottom) / GROUP_ROWS;
     for (int32_t group = from; group <= to; ++group) {
         const Runs& runs = fRuns[group][kind];
+        // Runs go left to right: those before the part are passed over, and
+        // the first one after it ends the group.
         for (int32_t i = 0; i < runs.count; ++i) {
             const Run& run = runs.run[i];
+            if (run.right < part.left) {
+                continue;
+            }
+            if (run.left > part.right) {
+                break;
+            }
             const clipping_rect inside = {std::max<int32_t>(run.left, part.left),
                                           std::max<int32_t>(run.top, part.top),
                                           std::min<int32_t>(run.right, part.right),

@@ -187,21 +187,28 @@ void draw_line(uint32_t* pixels, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
             const ptrdiff_t at = ptrdiff_t{y} * FRAME_WIDTH + x;
             uint32_t* cursor = pixels + at;
             const ptrdiff_t beside = ptrdiff_t{neighbour.y} * FRAME_WIDTH + neighbour.x;
-            // The colour is read for each mix, the cursor's first.
-            const rgb_color cursor_color = needle_color();
-            const rgb_color neighbour_color = needle_color();
 #if defined(__SSE2__)
-            if (beside == 1) {
-                blend_pair(cursor, cursor_color, cursor_weight, neighbour_color, neighbour_weight,
-                           shown.Pair(at));
-                return;
-            }
-            if (beside == -1) {
-                blend_pair(cursor - 1, neighbour_color, neighbour_weight, cursor_color,
-                           cursor_weight, shown.Pair(at - 1));
+            if (beside == 1 || beside == -1) {
+                // A step whose two pixels both lie under a cover (the needles'
+                // feet under the plate) mixes nothing.
+                const __m128i both = shown.Pair(beside == 1 ? at : at - 1);
+                if (_mm_movemask_epi8(both) == 0)
+                    return;
+                // The colour is read for each mix, the cursor's first.
+                const rgb_color cursor_color = needle_color();
+                const rgb_color neighbour_color = needle_color();
+                if (beside == 1) {
+                    blend_pair(cursor, cursor_color, cursor_weight, neighbour_color,
+                               neighbour_weight, both);
+                } else {
+                    blend_pair(cursor - 1, neighbour_color, neighbour_weight, cursor_color,
+                               cursor_weight, both);
+                }
                 return;
             }
 #endif
+            const rgb_color cursor_color = needle_color();
+            const rgb_color neighbour_color = needle_color();
             if (shown(at))
                 *cursor = blend_word(*cursor, cursor_color, cursor_weight);
             if (shown(at + beside))

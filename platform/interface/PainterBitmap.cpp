@@ -56,7 +56,7 @@ void Blit(const PixelSpan& span, const PixelSpan& source, const Mapping& m) {
         if (!m.scaled) {
             const uint32* s = source.Row(m.sy0 + r) + m.sx0;
             if constexpr (K == Kernel::kCopy)
-                std::memcpy(d, s, size_t(m.n) * 4);
+                painter::CopyRow(d, s, m.n);
             else if constexpr (K == Kernel::kOver)
                 painter::OverRow(d, s, m.n);
             else

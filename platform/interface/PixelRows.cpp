@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "interface/PainterPixels.h"
@@ -112,6 +113,22 @@ void over_row_onto_sse2(uint32* dst, const uint32* under, const uint32* src, int
     painter::OverRowOntoScalar(dst + i, under + i, src + i, count - i);
 }
 
+// Rows up to this many pixels are copied by the vector loops below: past it
+// memcpy's own set-up costs less than its share of the row.
+constexpr int32 SHORT_ROW = 64;
+
+void copy_row_sse2(uint32* dst, const uint32* src, int32 count) {
+    if (count > SHORT_ROW) {
+        std::memcpy(dst, src, size_t(count) * 4);
+        return;
+    }
+    int32 i = 0;
+    for (; i + 4 <= count; i += 4)
+        store4(dst + i, load4(src + i));
+    for (; i < count; i++)
+        dst[i] = src[i];
+}
+
 void over_rows_onto_sse2(uint32* dst, const uint32* under, const uint32* src, int32 count,
                          int32 rows, int32 stride) {
     for (int32 row = 0; row < rows; ++row) {
@@ -199,6 +216,22 @@ void alpha_row_sse2(uint32* dst, const uint32* src, int32 count) {
     const __m256i u = _mm256_maskload_epi32(u_at, tail);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), tail,
                            _mm256_blendv_epi8(s, u, _mm256_cmpeq_epi32(s, magic)));
+}
+
+[[gnu::target("avx2")]] void copy_row_avx2(uint32* dst, const uint32* src, int32 count) {
+    if (count > SHORT_ROW) {
+        std::memcpy(dst, src, size_t(count) * 4);
+        return;
+    }
+    int32 i = 0;
+    for (; i + 8 <= count; i += 8)
+        store8(dst + i, load8(src + i));
+    if (i == count)
+        return;
+    const __m256i tail =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), tail,
+                           _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), tail));
 }
 
 [[gnu::target("avx2")]] void over_rows_onto_avx2(uint32* dst, const uint32* under,
@@ -333,6 +366,7 @@ void lay_row_sse2(uint32* to, int32 shift, const uint32* from, const Run* runs, 
 
 struct RowKernels {
     void (*over)(uint32* dst, const uint32* src, int32 count);
+    void (*copy)(uint32* dst, const uint32* src, int32 count);
     void (*over_onto)(uint32* dst, const uint32* under, const uint32* src, int32 count);
     void (*over_rows_onto)(uint32* dst, const uint32* under, const uint32* src, int32 count,
                            int32 rows, int32 stride);
@@ -341,10 +375,10 @@ struct RowKernels {
                     int32 x0, int32 x1);
 };
 
-constexpr RowKernels SSE2_KERNELS{over_row_sse2, over_row_onto_sse2, over_rows_onto_sse2,
-                                  alpha_row_sse2, lay_row_sse2};
-constexpr RowKernels AVX2_KERNELS{over_row_avx2, over_row_onto_avx2, over_rows_onto_avx2,
-                                  alpha_row_avx2, lay_row_avx2};
+constexpr RowKernels SSE2_KERNELS{over_row_sse2,       copy_row_sse2,  over_row_onto_sse2,
+                                  over_rows_onto_sse2, alpha_row_sse2, lay_row_sse2};
+constexpr RowKernels AVX2_KERNELS{over_row_avx2,       copy_row_avx2,  over_row_onto_avx2,
+                                  over_rows_onto_avx2, alpha_row_avx2, lay_row_avx2};
 
 bool cpu_has_avx2() {
     return __builtin_cpu_supports("avx2");
@@ -385,6 +419,10 @@ void OverRow(uint32* dst, const uint32* src, int32 count) {
     best_kernels().over(dst, src, count);
 }
 
+void CopyRow(uint32* dst, const uint32* src, int32 count) {
+    best_kernels().copy(dst, src, count);
+}
+
 void OverRowOnto(uint32* dst, const uint32* under, const uint32* src, int32 count) {
     best_kernels().over_onto(dst, under, src, count);
 }
@@ -413,6 +451,10 @@ void OverRowOntoOn(RowIsa isa, uint32* dst, const uint32* under, const uint32* s
 void OverRowsOntoOn(RowIsa isa, uint32* dst, const uint32* under, const uint32* src, int32 count,
                     int32 rows, int32 stride) {
     kernels_on(isa).over_rows_onto(dst, under, src, count, rows, stride);
+}
+
+void CopyRowOn(RowIsa isa, uint32* dst, const uint32* src, int32 count) {
+    kernels_on(isa).copy(dst, src, count);
 }
 
 void AlphaRowOn(RowIsa isa, uint32* dst, const uint32* src, int32 count) {

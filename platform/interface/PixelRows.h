@@ -36,6 +36,10 @@ void OverRowOnto(uint32* dst, const uint32* under, const uint32* src, int32 coun
 void OverRowsOnto(uint32* dst, const uint32* under, const uint32* src, int32 count, int32 rows,
                   int32 stride);
 
+// B_OP_COPY: src[i] into dst[i]. A short row (a needle's band is a few
+// vectors wide) goes by vector loads and stores, a long one by memcpy.
+void CopyRow(uint32* dst, const uint32* src, int32 count);
+
 // The definitions, one pixel at a time.
 void OverRowScalar(uint32* dst, const uint32* src, int32 count);
 void OverRowOntoScalar(uint32* dst, const uint32* under, const uint32* src, int32 count);
@@ -46,6 +50,7 @@ void AlphaRowScalar(uint32* dst, const uint32* src, int32 count);
 enum class RowIsa { kSse2, kAvx2 };
 bool RowIsaSupported(RowIsa isa);
 void OverRowOn(RowIsa isa, uint32* dst, const uint32* src, int32 count);
+void CopyRowOn(RowIsa isa, uint32* dst, const uint32* src, int32 count);
 void OverRowOntoOn(RowIsa isa, uint32* dst, const uint32* under, const uint32* src, int32 count);
 void OverRowsOntoOn(RowIsa isa, uint32* dst, const uint32* under, const uint32* src, int32 count,
                     int32 rows, int32 stride);

@@ -23,10 +23,15 @@ struct Kernel {
     RowKernel definition;
 };
 
-// OverRow and AlphaRow as dispatched, then on each instruction set.
+void copy_row_definition(uint32* dst, const uint32* src, int32 count) {
+    std::copy_n(src, count, dst);
+}
+
+// OverRow, AlphaRow and CopyRow as dispatched, then on each instruction set.
 std::vector<Kernel> kernels() {
     std::vector<Kernel> all{{"OverRow", painter::OverRow, painter::OverRowScalar},
-                            {"AlphaRow", painter::AlphaRow, painter::AlphaRowScalar}};
+                            {"AlphaRow", painter::AlphaRow, painter::AlphaRowScalar},
+                            {"CopyRow", painter::CopyRow, copy_row_definition}};
     for (painter::RowIsa isa : {painter::RowIsa::kSse2, painter::RowIsa::kAvx2}) {
         if (!painter::RowIsaSupported(isa))
             continue;
@@ -39,6 +44,10 @@ std::vector<Kernel> kernels() {
             {"AlphaRow" + suffix,
              [isa](uint32* d, const uint32* s, int32 n) { painter::AlphaRowOn(isa, d, s, n); },
              painter::AlphaRowScalar});
+        all.push_back(
+            {"CopyRow" + suffix,
+             [isa](uint32* d, const uint32* s, int32 n) { painter::CopyRowOn(isa, d, s, n); },
+             copy_row_definition});
     }
     return all;
 }
