@@ -95,7 +95,7 @@ bool FrameDamage::Plan(const FrameRecipe& next, bool whole, const CoverMask& cov
                        FrameWork* work) {
     work->fresh.MakeEmpty();
     work->covered.MakeEmpty();
-    work->bands.MakeEmpty();
+    work->band_count = 0;
     work->whole = false;
     work->needles[0] = work->needles[1] = true;
     fPlanned = next;
@@ -112,7 +112,8 @@ bool FrameDamage::Plan(const FrameRecipe& next, bool whole, const CoverMask& cov
         const clipping_rect all = {0, 0, FRAME_WIDTH - 1, FRAME_HEIGHT - 1};
         work->fresh.Set(all);
         work->covered.Set(all);
-        work->bands.Set(all);
+        work->bands[0] = all;
+        work->band_count = 1;
         work->whole = true;
         return true;
     }
@@ -153,7 +154,7 @@ bool FrameDamage::Plan(const FrameRecipe& next, bool whole, const CoverMask& cov
             if (!band.IsValid()) {
                 continue;
             }
-            work->bands.Include(band);
+            work->bands[work->band_count++] = band;
             // Hidden pixels keep the foreground's own value whatever lies
             // under it: they need the foreground laid again (over the new
             // needle), not the background, and the screen has them already.

@@ -59,7 +59,10 @@ void needle_bands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, NeedleBands* b
 struct FrameWork {
     BRegion fresh;    // the background copied in again (then the needles drawn)
     BRegion covered;  // the foreground laid over again
-    BRegion bands;    // both together: the bands whole, where each pixel is redone
+    // Both together: the needles' bands whole, one box each (the two needles'
+    // boxes may overlap), where a pass that redoes every pixel goes.
+    clipping_rect bands[2 * DAMAGE_BANDS];
+    int32_t band_count = 0;
     bool whole = false;
     // The needles to draw (left, right): a needle that neither moved nor
     // changed colour is left as it is, drawn already (drawn again it would

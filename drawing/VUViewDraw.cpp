@@ -145,8 +145,8 @@ void VUView::DrawVU() {
     // mixed only into the background's.
     const bool keyed_bands = framed && !whole && recipe.white_transparent;
     if (keyed_bands) {
-        for (int32 i = 0; i < frame_work.bands.CountRects(); ++i) {
-            const clipping_rect box = frame_work.bands.RectAtInt(i);
+        for (int32 i = 0; i < frame_work.band_count; ++i) {
+            const clipping_rect& box = frame_work.bands[i];
             const size_t start = size_t(box.top) * FRAME_WIDTH + size_t(box.left);
             painter::OverRowsOnto(pixels + start, background + start, cover + start,
                                   box.right - box.left + 1, box.bottom - box.top + 1, FRAME_WIDTH);

@@ -51,6 +51,16 @@ struct Mapping {
 
 template <Kernel K>
 void Blit(const PixelSpan& span, const PixelSpan& source, const Mapping& m) {
+    if constexpr (K == Kernel::kCopy) {
+        // All rows in one call: a needle's band is many short rows.
+        if (!m.scaled && m.rows > 0 && span.bytes_per_row % 4 == 0 &&
+            source.bytes_per_row % 4 == 0) {
+            painter::CopyRows(span.Row(m.dy0) + m.dx0, int32(span.bytes_per_row / 4),
+                              source.Row(m.sy0) + m.sx0, int32(source.bytes_per_row / 4), m.n,
+                              m.rows);
+            return;
+        }
+    }
     for (int32 r = 0; r < m.rows; r++) {
         uint32* d = span.Row(m.dy0 + r) + m.dx0;
         if (!m.scaled) {

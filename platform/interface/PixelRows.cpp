@@ -129,6 +129,12 @@ void copy_row_sse2(uint32* dst, const uint32* src, int32 count) {
         dst[i] = src[i];
 }
 
+void copy_rows_sse2(uint32* dst, int32 dstStride, const uint32* src, int32 srcStride, int32 count,
+                    int32 rows) {
+    for (int32 row = 0; row < rows; ++row)
+        copy_row_sse2(dst + ptrdiff_t(row) * dstStride, src + ptrdiff_t(row) * srcStride, count);
+}
+
 void over_rows_onto_sse2(uint32* dst, const uint32* under, const uint32* src, int32 count,
                          int32 rows, int32 stride) {
     for (int32 row = 0; row < rows; ++row) {
@@ -232,6 +238,12 @@ void alpha_row_sse2(uint32* dst, const uint32* src, int32 count) {
         _mm256_cmpgt_epi32(_mm256_set1_epi32(count - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), tail,
                            _mm256_maskload_epi32(reinterpret_cast<const int*>(src + i), tail));
+}
+
+[[gnu::target("avx2")]] void copy_rows_avx2(uint32* dst, int32 dstStride, const uint32* src,
+                                            int32 srcStride, int32 count, int32 rows) {
+    for (int32 row = 0; row < rows; ++row)
+        copy_row_avx2(dst + ptrdiff_t(row) * dstStride, src + ptrdiff_t(row) * srcStride, count);
 }
 
 [[gnu::target("avx2")]] void over_rows_onto_avx2(uint32* dst, const uint32* under,
@@ -367,6 +379,8 @@ void lay_row_sse2(uint32* to, int32 shift, const uint32* from, const Run* runs, 
 struct RowKernels {
     void (*over)(uint32* dst, const uint32* src, int32 count);
     void (*copy)(uint32* dst, const uint32* src, int32 count);
+    void (*copy_rows)(uint32* dst, int32 dstStride, const uint32* src, int32 srcStride, int32 count,
+                      int32 rows);
     void (*over_onto)(uint32* dst, const uint32* under, const uint32* src, int32 count);
     void (*over_rows_onto)(uint32* dst, const uint32* under, const uint32* src, int32 count,
                            int32 rows, int32 stride);
@@ -375,10 +389,12 @@ struct RowKernels {
                     int32 x0, int32 x1);
 };
 
-constexpr RowKernels SSE2_KERNELS{over_row_sse2,       copy_row_sse2,  over_row_onto_sse2,
-                                  over_rows_onto_sse2, alpha_row_sse2, lay_row_sse2};
-constexpr RowKernels AVX2_KERNELS{over_row_avx2,       copy_row_avx2,  over_row_onto_avx2,
-                                  over_rows_onto_avx2, alpha_row_avx2, lay_row_avx2};
+constexpr RowKernels SSE2_KERNELS{over_row_sse2,      copy_row_sse2,       copy_rows_sse2,
+                                  over_row_onto_sse2, over_rows_onto_sse2, alpha_row_sse2,
+                                  lay_row_sse2};
+constexpr RowKernels AVX2_KERNELS{over_row_avx2,      copy_row_avx2,       copy_rows_avx2,
+                                  over_row_onto_avx2, over_rows_onto_avx2, alpha_row_avx2,
+                                  lay_row_avx2};
 
 bool cpu_has_avx2() {
     return __builtin_cpu_supports("avx2");
@@ -421,6 +437,11 @@ void OverRow(uint32* dst, const uint32* src, int32 count) {
 
 void CopyRow(uint32* dst, const uint32* src, int32 count) {
     best_kernels().copy(dst, src, count);
+}
+
+void CopyRows(uint32* dst, int32 dstStride, const uint32* src, int32 srcStride, int32 count,
+              int32 rows) {
+    best_kernels().copy_rows(dst, dstStride, src, srcStride, count, rows);
 }
 
 void OverRowOnto(uint32* dst, const uint32* under, const uint32* src, int32 count) {

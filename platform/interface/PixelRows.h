@@ -39,6 +39,10 @@ void OverRowsOnto(uint32* dst, const uint32* under, const uint32* src, int32 cou
 // B_OP_COPY: src[i] into dst[i]. A short row (a needle's band is a few
 // vectors wide) goes by vector loads and stores, a long one by memcpy.
 void CopyRow(uint32* dst, const uint32* src, int32 count);
+// The same on `rows` rows, each `dstStride` (`srcStride`) pixels after the one
+// before.
+void CopyRows(uint32* dst, int32 dstStride, const uint32* src, int32 srcStride, int32 count,
+              int32 rows);
 
 // The definitions, one pixel at a time.
 void OverRowScalar(uint32* dst, const uint32* src, int32 count);
