@@ -202,6 +202,41 @@ TEST_F(VuplayTest, SigtermEndsVuplayCleanlyAndSavesThePosition) {
     EXPECT_EQ(SavedPosition(), "80,70");
 }
 
+// The shared-memory segments the meter's window presents through are the
+// machine's, not the process's: a vuplay killed outright must leave none of
+// them behind once the X server has let go of them.
+TEST_F(VuplayTest, AKilledVuplayLeavesNoSharedMemoryBehind) {
+    auto vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 300, 100));
+    ASSERT_TRUE(WaitForDials(50, 50));
+    const pid_t pid = vuplay->Pid();
+    // /proc/sysvipc/shm: key shmid perms size cpid lpid nattch ...
+    const auto segments_made_by_vuplay = [pid] {
+        std::ifstream table("/proc/sysvipc/shm");
+        std::string line;
+        std::getline(table, line);
+        int count = 0;
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            long long key, id, perms, size, creator;
+            if (fields >> key >> id >> perms >> size >> creator && creator == pid) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    if (segments_made_by_vuplay() == 0) {
+        kill(pid, SIGTERM);
+        vuplay->WaitExit(15000);
+        GTEST_SKIP() << "the X server's shared memory is not in use here";
+    }
+    kill(pid, SIGKILL);
+    EXPECT_EQ(vuplay->WaitExit(15000), 128 + SIGKILL);
+    EXPECT_TRUE(wait_until([&] { return segments_made_by_vuplay() == 0; }))
+        << segments_made_by_vuplay() << " segments left";
+}
+
 TEST_F(VuplayTest, APositionFromTheSettingsFileIsHonoured) {
     SettingsRecord record;
     record.window_left = 200;

@@ -126,6 +126,11 @@ bool Surface::Buffers::Allocate(Buffer& each, size_t bytes, bool useShm) {
         each.segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
         if (each.segment.shmid >= 0) {
             void* address = shmat(each.segment.shmid, nullptr, 0);
+            // Marked for removal at once (the server may still attach it on
+            // Linux, as shm_usable found): the segment then goes with the
+            // last detach, even when this process dies without deleting its
+            // windows, instead of staying in the machine's table for good.
+            shmctl(each.segment.shmid, IPC_RMID, nullptr);
             if (address != reinterpret_cast<void*>(-1)) {
                 each.segment.shmaddr = static_cast<char*>(address);
                 each.segment.readOnly = False;
@@ -133,7 +138,6 @@ bool Surface::Buffers::Allocate(Buffer& each, size_t bytes, bool useShm) {
                 each.shared = true;
                 return true;
             }
-            shmctl(each.segment.shmid, IPC_RMID, nullptr);
         }
     }
     each.pixels = static_cast<uint32*>(calloc(bytes, 1));
@@ -167,8 +171,7 @@ Surface::Buffers* Surface::Buffers::Make(int32 width, int32 height, int32 scale,
 Surface::Buffers::~Buffers() {
     for (Buffer* each : {&buffer[0], &buffer[1], &buffer[2], &picture}) {
         if (each->shared) {
-            shmdt(each->segment.shmaddr);
-            shmctl(each->segment.shmid, IPC_RMID, nullptr);  // gone once the server detached too
+            shmdt(each->segment.shmaddr);  // gone once the server detached too
         } else {
             free(each->pixels);
         }
