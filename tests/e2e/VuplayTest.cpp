@@ -268,12 +268,14 @@ TEST_F(VuplayTest, SavedPlacesOffTheScreenOpenOnItAndStaySaved) {
         {VUPLAY_PROGRAM, "--demo", "--no-audio", "--prefs", "--settings-dir", fDir});
     ASSERT_TRUE(vuplay);
     EXPECT_TRUE(WaitForGeometry("METER", 980, 924, 300, 100));
+    // The window exists (at the saved place, at its first size) before it is
+    // shown: where it opens is where it is once it is mapped.
     std::optional<Geometry> prefs;
     EXPECT_TRUE(wait_until([&] {
         prefs = fSession->WindowGeometry("Meter Preferences");
-        return prefs && prefs->width > 1;
-    })) << "no preferences window";
-    if (prefs) {
+        return prefs && prefs->viewable;
+    })) << "no preferences window shown";
+    if (prefs && prefs->viewable) {
         EXPECT_EQ(prefs->x, 5) << "its border on the screen's left edge";
         EXPECT_EQ(prefs->y + prefs->height + 5, 1024) << "its border on the screen's bottom edge";
     }

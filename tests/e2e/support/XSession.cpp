@@ -272,6 +272,9 @@ std::optional<Geometry> XSession::WindowGeometry(const std::string& title) {
         field("Absolute upper-left Y:", &geometry.y);
         field("Width:", &geometry.width);
         field("Height:", &geometry.height);
+        if (line.find("Map State: IsViewable") != std::string::npos) {
+            geometry.viewable = true;
+        }
     }
     if (found != 4) {
         return std::nullopt;

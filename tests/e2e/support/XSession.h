@@ -44,6 +44,9 @@ struct Geometry {
     int y = 0;
     int width = 0;
     int height = 0;
+    // Mapped, with every ancestor mapped: a window that exists but has not
+    // been shown yet (or was hidden) is not.
+    bool viewable = false;
 };
 
 // Polls until the condition holds or the deadline passes.
