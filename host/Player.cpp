@@ -39,7 +39,8 @@ Player::Player(std::vector<SourceEntry> sources, std::unique_ptr<AudioSink> sink
       fConsole(console),
       fSink(std::move(sink)),
       fRing(kRingBlocks),
-      fSamples(kRingBlocks) {
+      fSamples(kRingBlocks),
+      fCouldNotOpen(fSources.size(), false) {
     if (!fSink) {
         fSink = std::make_unique<ClockSink>();
     }
@@ -119,7 +120,7 @@ void Player::SeekBy(double seconds) {
 void Player::Next() {
     {
         std::lock_guard lock(fRequestLock);
-        fSkip = true;
+        ++fSkips;
     }
     Request();
 }
@@ -141,36 +142,45 @@ Player::Course Player::FollowRequests(AudioSource& source, const SourceInfo& inf
     Course course = Course::Go;
     while (!Stopping()) {
         fHandled = fRequests.load(std::memory_order_seq_cst);
-        bool skip = false;
+        int skips = 0;
         bool paused = false;
         double seek = 0;
         {
             std::lock_guard lock(fRequestLock);
             if (source.Live()) {
-                fSkip = false;  // nothing to seek in, nothing to go to
+                fSkips = 0;  // nothing to seek in, nothing to go to
                 fSeekSeconds = 0;
             }
-            skip = std::exchange(fSkip, false);
+            skips = std::exchange(fSkips, 0);
             seek = std::exchange(fSeekSeconds, 0.0);
             paused = fPaused;
         }
-        if (skip) {
+        // Every request is about the source that is heard. In its last
+        // moments that is still an earlier one than this, read ahead: the
+        // writer then goes back to it, or to the one after it.
+        if (skips > 0) {
             ThrowAwayUnheard();
+            size_t to = HeardIndex();
+            while (skips-- > 0) {
+                to = FirstToOpen(to + 1);
+            }
+            fGoTo = GoTo{to, 0};
             return Course::Leave;
         }
         const bool pausing = paused && !fPauseDone;
-        if (source.CanSeek() && (seek != 0 || pausing)) {
+        if ((seek != 0 || pausing) && !source.Live() &&
+            (source.CanSeek() || HeardIndex() < info.index)) {
             // From what is heard (the start, before this source is heard at
             // all): the blocks after it are thrown away first.
             ThrowAwayUnheard();
-            const SourceInfo* heardSource = fCurrentSource.load(std::memory_order_acquire);
-            const int64_t heard = heardSource && heardSource->index == info.index
-                                      ? fPosition.load(std::memory_order_relaxed)
-                                      : 0;
-            const int64_t end = info.totalFrames >= 0 ? info.totalFrames : int64_t(1) << 62;
-            const double target = double(heard) + std::round(seek * info.rate);
-            const int64_t frame = int64_t(std::clamp(target, 0.0, double(end)));
-            if (source.Seek(frame)) {
+            const size_t heard = HeardIndex();
+            if (const SourceInfo* earlier = heard < info.index ? InfoOf(heard) : nullptr) {
+                fGoTo = GoTo{heard, SoughtFrame(*earlier, seek)};
+                fPauseDone = paused;
+                return Course::Leave;
+            }
+            const int64_t frame = SoughtFrame(info, seek);
+            if (source.CanSeek() && source.Seek(frame)) {
                 *position = frame;
                 fPosition.store(frame, std::memory_order_relaxed);
                 fCurrentSource.store(&info, std::memory_order_release);
@@ -198,6 +208,41 @@ Player::Course Player::FollowRequests(AudioSource& source, const SourceInfo& inf
     return Course::Leave;
 }
 
+// Where a seek of `seconds` from what is heard of that source lands, within it.
+int64_t Player::SoughtFrame(const SourceInfo& info, double seconds) const {
+    const SourceInfo* heardSource = fCurrentSource.load(std::memory_order_acquire);
+    const int64_t heard = heardSource && heardSource->index == info.index
+                              ? fPosition.load(std::memory_order_relaxed)
+                              : 0;
+    const int64_t end = info.totalFrames >= 0 ? info.totalFrames : int64_t(1) << 62;
+    const double target = double(heard) + std::round(seconds * info.rate);
+    return int64_t(std::clamp(target, 0.0, double(end)));
+}
+
+// The source that is heard, or before any is, the first that will be.
+size_t Player::HeardIndex() const {
+    const SourceInfo* heard = fCurrentSource.load(std::memory_order_acquire);
+    return heard ? heard->index : FirstToOpen(0);
+}
+
+// The first source from `index` on that has not failed to open.
+size_t Player::FirstToOpen(size_t index) const {
+    while (index < fSources.size() && fCouldNotOpen[index]) {
+        ++index;
+    }
+    return index;
+}
+
+// The latest description of a source that was opened.
+const SourceInfo* Player::InfoOf(size_t index) const {
+    for (auto it = fInfo.rbegin(); it != fInfo.rend(); ++it) {
+        if (it->index == index) {
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
 // Every block written and not yet heard goes, from the ring and the sink. On
 // return the feeder holds none of them, so what it shows as heard is final.
 void Player::ThrowAwayUnheard() {
@@ -222,23 +267,37 @@ void Player::ThrowAwayUnheard() {
 void Player::WriterLoop() {
     int64_t next = 0;  // the block to fill next
     fLastEnd = Clock::now();
-    for (size_t i = 0; i < fSources.size() && !Stopping(); ++i) {
+    std::optional<GoTo> goTo;  // how the source to open was come to, when by a request
+    for (size_t i = 0; i < fSources.size() && !Stopping();) {
+        if (fCouldNotOpen[i]) {
+            ++i;  // said so when it was first tried
+            continue;
+        }
         std::string error;
         std::unique_ptr<AudioSource> source = fSources[i].open(&error);
         if (!source) {
             fConsole.Message(error);
             fFailed.fetch_add(1, std::memory_order_relaxed);
+            fCouldNotOpen[i] = true;
+            if (goTo) {
+                goTo->frame = 0;
+            }
+            ++i;
             continue;
         }
         SetReading(source.get());
-        const bool sinkOpen = PlaySource(i, *source, &next);
+        fGoTo.reset();
+        const bool sinkOpen = PlaySource(i, *source, goTo ? &*goTo : nullptr, &next);
         SetReading(nullptr);
-        if (!source->Problem().empty()) {
+        goTo = std::exchange(fGoTo, std::nullopt);
+        // A source gone back to is read again and says it then.
+        if ((!goTo || goTo->index > i) && !source->Problem().empty()) {
             fConsole.Message(source->Problem());
         }
         if (!sinkOpen) {
             break;
         }
+        i = goTo ? goTo->index : i + 1;
     }
     while (!MakeRoom(next, next + 1) && !Stopping()) {
         fHandled = fRequests.load(std::memory_order_seq_cst);  // no source left to ask
@@ -265,8 +324,9 @@ void Player::SetReading(AudioSource* source) {
 }
 
 // Plays one source to its end (or Next, or the stop); false when no sink
-// could be opened for it.
-bool Player::PlaySource(size_t index, AudioSource& source, int64_t* next) {
+// could be opened for it. `cameBy`: the request that led to it, which shows
+// it as heard at once.
+bool Player::PlaySource(size_t index, AudioSource& source, const GoTo* cameBy, int64_t* next) {
     SourceInfo described;
     described.index = index;
     described.name = source.Name();
@@ -280,6 +340,17 @@ bool Player::PlaySource(size_t index, AudioSource& source, int64_t* next) {
     auto blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
     int64_t position = 0;
     bool ended = false;
+    if (cameBy && cameBy->frame > 0) {
+        if (source.CanSeek() && source.Seek(cameBy->frame)) {
+            position = cameBy->frame;
+        } else {
+            ended = true;  // no way back into it: on to the next
+        }
+    }
+    if (cameBy && !ended) {
+        fPosition.store(position, std::memory_order_relaxed);
+        fCurrentSource.store(info, std::memory_order_release);
+    }
     while (!Stopping()) {
         const Course course = FollowRequests(source, *info, &position);
         if (course == Course::Leave) {
@@ -289,9 +360,11 @@ bool Player::PlaySource(size_t index, AudioSource& source, int64_t* next) {
             ended = false;
         }
         if (ended) {
-            // Held until its last blocks are nearly heard, so that a request
-            // (a seek back, a pause) still finds the source that is heard.
-            const Clock::time_point due = fLastEnd - kNextSourceAhead;
+            // Held until its last blocks are nearly heard (the last source:
+            // until they are), so that a request (a seek back, a pause)
+            // still finds the source that is heard.
+            const Clock::time_point due =
+                fLastEnd - (index + 1 < fSources.size() ? kNextSourceAhead : Clock::duration(0));
             if (source.Live() || Clock::now() >= due) {
                 break;
             }

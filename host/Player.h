@@ -22,7 +22,10 @@
 // before its next write. Whatever was written but not yet heard is then
 // thrown away, from the ring and from the sink; a generation count tells the
 // feeder which blocks are gone. A source that has ended is held until its
-// last blocks are nearly heard, so that a request still finds it.
+// last blocks are nearly heard, so that a request still finds it. A request
+// is about the source that is heard: when the writer is already reading the
+// next one, it goes back to the one heard (a seek, a pause) or opens the one
+// after it again (Next).
 #pragma once
 
 #include <atomic>
@@ -32,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,8 +100,8 @@ public:
     // be dropped to make room.
     static constexpr std::chrono::milliseconds kStaleAfter{250};
     // How long before the end of a source is heard the next one is opened:
-    // room for the opening, and all the while a seek back still finds the
-    // source that is heard.
+    // room for the opening; until then a request finds the source that is
+    // heard still open.
     static constexpr std::chrono::milliseconds kNextSourceAhead{300};
 
     // `sink` is the first choice; when it fails to open or to write, the
@@ -142,12 +146,18 @@ private:
 
     // What FollowRequests tells the writer to do with the current source.
     enum class Course { Go, Moved, Leave };
+    // Where a request sends the writer when it leaves the current source:
+    // the source to open next, and where in it to start.
+    struct GoTo {
+        size_t index = 0;
+        int64_t frame = 0;
+    };
     // How a write ended: all written, cut short by a request, or failed.
     enum class Written { All, Requested, Failed };
 
     // ---- writer thread ----
     void WriterLoop();
-    bool PlaySource(size_t index, AudioSource& source, int64_t* next);
+    bool PlaySource(size_t index, AudioSource& source, const GoTo* cameBy, int64_t* next);
     void SetReading(AudioSource* source);
     Written Deliver(int64_t first, int64_t end, std::chrono::nanoseconds blockDuration);
     bool MakeRoom(int64_t first, int64_t end);
@@ -155,6 +165,10 @@ private:
     // paused. Moved: the source was sought; Leave: Next, the stop, or a live
     // input that ended during a pause.
     Course FollowRequests(AudioSource& source, const SourceInfo& info, int64_t* position);
+    int64_t SoughtFrame(const SourceInfo& info, double seconds) const;
+    size_t HeardIndex() const;
+    size_t FirstToOpen(size_t index) const;
+    const SourceInfo* InfoOf(size_t index) const;
     bool RequestsPending() const;
     void Request();
     void ThrowAwayUnheard();
@@ -226,12 +240,14 @@ private:
     mutable std::mutex fRequestLock;
     bool fPaused = false;
     double fSeekSeconds = 0;  // asked for and not yet done
-    bool fSkip = false;
+    int fSkips = 0;           // Next, as many times as it was asked
     // Counts the requests; the writer has carried out all up to fHandled.
     std::atomic<uint64_t> fRequests{0};
-    uint64_t fHandled = 0;       // writer thread only
-    bool fPauseDone = false;     // writer thread only: the pause was carried out
-    Clock::time_point fLastEnd;  // writer thread only: when the last block ends
+    uint64_t fHandled = 0;            // writer thread only
+    bool fPauseDone = false;          // writer thread only: the pause was carried out
+    std::optional<GoTo> fGoTo;        // writer thread only: set by a request that leaves the source
+    std::vector<bool> fCouldNotOpen;  // writer thread only: sources that failed to open
+    Clock::time_point fLastEnd;       // writer thread only: when the last block ends
 
     // Written by the feeder, read by any thread.
     std::atomic<const SourceInfo*> fCurrentSource{nullptr};

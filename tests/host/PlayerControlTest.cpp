@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <climits>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,10 +60,12 @@ TEST(KeyDecoder, TurnsWhatATerminalSendsIntoKeys) {
 constexpr int kFastRate = 1024000;  // a block a millisecond
 constexpr int kBlocks = 20000;      // 20 seconds at that rate
 
-// A seekable source of kBlocks blocks whose every sample is the number of
+// A seekable source of `blocks` blocks whose every sample is the number of
 // the block it starts in.
 class PlaceSource : public AudioSource {
 public:
+    explicit PlaceSource(int blocks = kBlocks, std::string name = "place")
+        : fBlocks(blocks), fName(std::move(name)) {}
     int ReadBlock(Block& block) override {
         if (fFrame >= TotalFrames()) {
             return 0;
@@ -68,8 +75,8 @@ public:
         return kBlockFrames;
     }
     int SampleRate() const override { return kFastRate; }
-    int64_t TotalFrames() const override { return int64_t(kBlocks) * kBlockFrames; }
-    std::string Name() const override { return "place"; }
+    int64_t TotalFrames() const override { return int64_t(fBlocks) * kBlockFrames; }
+    std::string Name() const override { return fName; }
     bool CanSeek() const override { return true; }
     bool Seek(int64_t frame) override {
         fFrame = frame;
@@ -77,6 +84,8 @@ public:
     }
 
 private:
+    int fBlocks;
+    std::string fName;
     int64_t fFrame = 0;
 };
 
@@ -90,25 +99,58 @@ class Recorder : public BlockConsumer {
 public:
     void SourceStarted(const SourceInfo&) override {}
     void BlockHeard(const HeardBlock& block) override {
-        std::lock_guard lock(fLock);
+        std::unique_lock lock(fLock);
         fHeard.push_back({block.source.index, block.positionFrames, block.samples[0]});
+        // As a Render that takes its time would: the block stays the one
+        // last heard for as long as the test needs.
+        if (block.source.index == fHoldSource && block.blockIndex == fHoldBlock) {
+            fHeld = true;
+            fChanged.notify_all();
+            fChanged.wait(lock, [&] { return fReleased; });
+        }
     }
     std::vector<Heard> Blocks() {
         std::lock_guard lock(fLock);
         return fHeard;
     }
+    // The feeder stops in that block of that source until Release().
+    void HoldAt(size_t source, int64_t block) {
+        std::lock_guard lock(fLock);
+        fHoldSource = source;
+        fHoldBlock = block;
+    }
+    bool WaitUntilHeld() {
+        std::unique_lock lock(fLock);
+        return fChanged.wait_for(lock, 10s, [&] { return fHeld; });
+    }
+    void Release() {
+        std::lock_guard lock(fLock);
+        fReleased = true;
+        fChanged.notify_all();
+    }
 
 private:
     std::mutex fLock;
+    std::condition_variable fChanged;
     std::vector<Heard> fHeard;
+    size_t fHoldSource = SIZE_MAX;
+    int64_t fHoldBlock = -1;
+    bool fHeld = false;
+    bool fReleased = false;
 };
 
 class PlayerControl : public ::testing::Test {
 protected:
-    void Play(int sources) {
+    void Play(int sources) { Play(std::vector<int>(size_t(sources), kBlocks)); }
+    // Sources of these lengths in blocks, named by their index.
+    void Play(const std::vector<int>& lengths) {
         std::vector<SourceEntry> entries;
-        for (int i = 0; i < sources; ++i) {
-            entries.push_back({[](std::string*) { return std::make_unique<PlaceSource>(); }, ""});
+        for (size_t i = 0; i < lengths.size(); ++i) {
+            entries.push_back({[i, blocks = lengths[i], this](std::string*) {
+                                   opened.fetch_add(1);
+                                   return std::make_unique<PlaceSource>(blocks, std::to_string(i));
+                               },
+                               ""});
         }
         player.emplace(std::move(entries), std::make_unique<ClockSink>(), recorder, stop, console);
         player->Start();
@@ -125,11 +167,13 @@ protected:
         return true;
     }
     void TearDown() override {
+        recorder.Release();
         if (player) {
             player->Stop();
         }
     }
 
+    std::atomic<int> opened{0};  // sources opened by the writer
     Recorder recorder;
     StopSignal stop;
     Console console;
@@ -192,6 +236,68 @@ TEST_F(PlayerControl, SeeksAreClampedToTheSourceAndNextLeavesIt) {
     ASSERT_EQ(stop.Wait(10s), StopReason::EndOfInput);
     EXPECT_LT(recorder.Blocks().size() - firstOfNext, size_t(kBlocks) / 2);
 }
+
+// The last moments of a file are still heard while the writer reads the next
+// one ahead: a key pressed then is about the file that is heard. The feeder
+// is held in a block near the end of the first file until the player has
+// carried the key out, so that file stays the one heard meanwhile.
+constexpr int kShort = 200;     // blocks in the first file
+constexpr int64_t kHeld = 150;  // the block being heard
+
+struct BoundaryCase {
+    const char* name;
+    std::function<void(Player&)> press;
+    std::string shows;   // the file the progress line shows at once
+    int64_t shownBlock;  // ... and where in it
+    size_t nextSource;   // what is heard after the held block
+    int64_t nextBlock;
+    friend void PrintTo(const BoundaryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeysAtTheEndOfAFile : public PlayerControl,
+                            public ::testing::WithParamInterface<BoundaryCase> {};
+
+TEST_P(KeysAtTheEndOfAFile, ActOnTheFileThatIsHeard) {
+    const BoundaryCase& c = GetParam();
+    recorder.HoldAt(0, kHeld);
+    Play({kShort, kBlocks, kBlocks});
+    ASSERT_TRUE(recorder.WaitUntilHeld());
+    ASSERT_TRUE(Eventually([&] { return opened.load() == 2; }))
+        << "the writer never read the second file ahead";
+    c.press(*player);
+    EXPECT_TRUE(Eventually([&] {
+        const NowPlaying now = player->Now();
+        return now.name == c.shows && now.positionFrames == c.shownBlock * kBlockFrames;
+    })) << "shown: file "
+        << player->Now().name << " at block " << player->Now().positionFrames / kBlockFrames;
+    if (player->Now().paused) {
+        player->TogglePause();
+    }
+    recorder.Release();
+    ASSERT_TRUE(Eventually([&] { return recorder.Blocks().size() > size_t(kHeld) + 1; }));
+    const Heard next = recorder.Blocks()[size_t(kHeld) + 1];
+    EXPECT_EQ(next.source, c.nextSource);
+    EXPECT_EQ(next.position, c.nextBlock * kBlockFrames);
+    EXPECT_EQ(next.sample, c.nextBlock);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Player, KeysAtTheEndOfAFile,
+    ::testing::Values(BoundaryCase{"NextGoesToTheSecondFileFromItsStart",
+                                   [](Player& p) { p.Next(); }, "1", 0, 1, 0},
+                      BoundaryCase{"NextTwiceGoesToTheThird",
+                                   [](Player& p) {
+                                       p.Next();
+                                       p.Next();
+                                   },
+                                   "2", 0, 2, 0},
+                      BoundaryCase{"LeftSeeksBackInTheFirstFile",
+                                   [](Player& p) { p.SeekBy(-0.1); },  // 100 blocks
+                                   "0", kHeld + 1 - 100, 0, kHeld + 1 - 100},
+                      BoundaryCase{"PauseResumesTheFirstFileFromWhatWasHeard",
+                                   [](Player& p) { p.TogglePause(); }, "0", kHeld + 1, 0,
+                                   kHeld + 1}),
+    [](const ::testing::TestParamInfo<BoundaryCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vuplay
