@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,31 @@ protected:
                           << ", wanted " << x << "," << y << " " << width << "x" << height;
         }
         return there;
+    }
+
+    // The window's line in the window manager's list (wmctrl -l), which
+    // ends with its title; none until the window manager manages it.
+    std::optional<std::string> ManagedEntry(const std::string& title) {
+        std::istringstream lines(fSession->Tool({"wmctrl", "-l"}).out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.size() >= title.size() &&
+                line.compare(line.size() - title.size(), title.size(), title) == 0) {
+                return line;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Waits until the window manager manages the window: a window exists,
+    // at its place, before then, but wmctrl finds no window of that title
+    // to move or close.
+    bool WaitForManaged(const std::string& title) {
+        bool managed = wait_until([&] { return ManagedEntry(title).has_value(); });
+        if (!managed) {
+            ADD_FAILURE() << "the window manager never took window \"" << title << "\"";
+        }
+        return managed;
     }
 
     // xwininfo's report on the window of that title (empty: none).

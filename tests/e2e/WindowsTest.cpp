@@ -46,6 +46,7 @@ TEST_F(ManagedWindowsTest, WindowManagerCloseReachesQuitRequested) {
     auto window = OpenWindow({"--look", "titled", "--at", "200,200", "--title", "Closable"});
     ASSERT_TRUE(window);
     WaitForGeometry("Closable", 200, 200, 300, 100);
+    ASSERT_TRUE(WaitForManaged("Closable"));
     Tool({"wmctrl", "-c", "Closable"});
     EXPECT_TRUE(window->WaitForLine("quit-requested"));
 }
@@ -55,6 +56,7 @@ TEST_F(ManagedWindowsTest, WindowManagerMovesReachFrameMovedAndAFixedSizeStays) 
         OpenWindow({"--look", "titled", "--at", "100,120", "--title", "Fixed", "--not-resizable"});
     ASSERT_TRUE(window);
     WaitForGeometry("Fixed", 100, 120, 300, 100);
+    ASSERT_TRUE(WaitForManaged("Fixed"));
     // A move and resize through the window manager: it moves the window (the
     // window hears of it) and keeps the size the window cannot change.
     Tool({"wmctrl", "-r", "Fixed", "-e", "0,400,300,500,300"});

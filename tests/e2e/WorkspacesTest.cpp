@@ -15,19 +15,15 @@ protected:
 
     // The window's desktop as wmctrl -l lists it (-1: all).
     std::optional<int> DesktopOf(const std::string& title) {
-        std::istringstream lines(fSession->Tool({"wmctrl", "-l"}).out);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.size() >= title.size() &&
-                line.compare(line.size() - title.size(), title.size(), title) == 0) {
-                std::istringstream fields(line);
-                std::string id;
-                int desktop = 0;
-                fields >> id >> desktop;
-                return desktop;
-            }
+        std::optional<std::string> entry = ManagedEntry(title);
+        if (!entry) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        std::istringstream fields(*entry);
+        std::string id;
+        int desktop = 0;
+        fields >> id >> desktop;
+        return desktop;
     }
 };
 
