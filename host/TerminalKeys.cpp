@@ -159,7 +159,19 @@ TerminalKeys::TerminalKeys(std::function<void(Key)> pressed) : fPressed(std::mov
     install_handlers();
     gOn.store(true, std::memory_order_relaxed);
     set_mode(gKeysMode);
+    // The keys' thread takes no signal sent to the process: those go to the
+    // threads that are already running. One that came while the thread
+    // starts would find it half made (ThreadSanitizer's runtime crashes on
+    // it). Faults stay unblocked: a blocked fault kills without a handler.
+    sigset_t sent;
+    sigset_t before;
+    sigfillset(&sent);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        sigdelset(&sent, fault);
+    }
+    pthread_sigmask(SIG_BLOCK, &sent, &before);
     fThread = std::thread([this] { ReadLoop(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TerminalKeys::~TerminalKeys() {

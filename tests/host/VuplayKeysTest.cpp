@@ -242,7 +242,8 @@ TEST_F(VuplayKeys, TheTerminalGetsItsModeBackHoweverVuplayEnds) {
         if (c.exits) {
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vuplay->Output();
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
+                << status << vuplay->Output();
         }
         EXPECT_TRUE(vuplay->OwnMode());
     }
