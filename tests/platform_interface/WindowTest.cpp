@@ -46,7 +46,9 @@ TEST(WindowTest, InvalidateDrawsOnTheWindowThreadOnceForManyRequests) {
     ASSERT_TRUE(WaitFor([&] { return view->draws.load() >= 1; }));
     ASSERT_TRUE(robot.WaitForWindow("Draws"));
     EXPECT_EQ(view->thread.load(), window->Thread());
-    EXPECT_EQ(robot.WindowPixels("Draws").At(50, 25) & 0xffffff, kGreen);
+    // Drawn, then handed to the screen without waiting: shown a moment later.
+    EXPECT_TRUE(
+        WaitFor([&] { return (robot.WindowPixels("Draws").At(50, 25) & 0xffffff) == kGreen; }));
 
     ASSERT_TRUE(window->Lock());
     int before = view->draws.load();
