@@ -55,10 +55,13 @@ bool draw_frame(VUView* view) {
     if (!window || !window->Lock()) {
         return false;
     }
+    // Counted before the window is let go: its own pulse may draw the next
+    // frame as soon as it has the window again.
     const int64 before = view->frames_shown.load();
     view->DrawVU();
+    const bool drawn = view->frames_shown.load() == before + 1;
     window->Unlock();
-    return view->frames_shown.load() == before + 1;
+    return drawn;
 }
 
 void reset_addon_state() {

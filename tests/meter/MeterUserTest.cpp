@@ -245,14 +245,16 @@ TEST_F(MeterAsUser, AnotherWorkspaceStopsDrawingOnTheAudioPathAndComingBackResum
     VUMeter* window = plugin->plugin_window;
     relaxed_store(plugin->plugin_prefs->redraw_interval, 3);
     auto frames_for_six_blocks = [&] {
-        // Held so that a busy window thread cannot make a frame skip.
+        // Held so that a busy window thread cannot make a frame skip, and
+        // counted before it is let go, so that none of its frames counts.
         window->Lock();
         const int64 before = View()->frames_shown.load();
         for (int block = 0; block < 6; ++block) {
             EXPECT_TRUE(Render());
         }
+        const int64 drawn = View()->frames_shown.load() - before;
         window->Unlock();
-        return View()->frames_shown.load() - before;
+        return drawn;
     };
     ballistics().redraw_count.store(0);
     EXPECT_EQ(frames_for_six_blocks(), 2);
