@@ -3,6 +3,7 @@
 #include "host/audio/JackInput.h"
 
 #include <jack/jack.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,18 +39,43 @@ void quiet(const char*) {}
 // ---------------------------------------------------------------------------
 // One client on one server, from open to close.
 
+// Closing: jack_client_close cancels libjack's notification thread, and
+// libjack handles every notification with a lock of its own held; a thread
+// cancelled in the middle of one leaves that lock held for ever, and the
+// close then waits on it for ever. So that thread is made to take a cancel
+// only where it waits (ThreadStarts), not anywhere as libjack has it; only a
+// client coming or going on the server at the very moment of a close still
+// meets one. And when the server goes away it sends its last notifications
+// as it goes: the client of a lost server is closed once that thread has
+// read the end of its connection (libjack's second shutdown call, the last
+// thing the thread does), or a while after.
 struct JackInput::Session {
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kLostCloseWait{1};
+
     JackInput* input = nullptr;
     jack_client_t* client = nullptr;
     jack_port_t* ports[2] = {};
     // Set by the shutdown callback after it wrote `reason`.
     std::atomic<bool> gone{false};
     char reason[200] = {};
+    Clock::time_point goneSeen;  // the reader: when it saw `gone`
+
+    std::mutex endLock;
+    std::condition_variable endWake;
+    bool notificationsEnd = false;  // guarded by endLock
 
     ~Session() {
-        if (client) {
-            jack_client_close(client);
+        if (!client) {
+            return;
         }
+        if (gone.load(std::memory_order_acquire)) {
+            const bool seen = goneSeen != Clock::time_point{};
+            std::unique_lock lock(endLock);
+            endWake.wait_until(lock, (seen ? goneSeen : Clock::now()) + kLostCloseWait,
+                               [this] { return notificationsEnd; });
+        }
+        jack_client_close(client);
     }
 
     // JACK's process thread: real-time; copies and returns.
@@ -83,6 +109,28 @@ struct JackInput::Session {
         std::strncpy(self->reason, reason ? reason : "", sizeof self->reason - 1);
         self->gone.store(true, std::memory_order_release);
     }
+    // On the notification thread when the client is activated, and on the
+    // process thread as it starts (left as it is: its waits take no cancel).
+    static void ThreadStarts(void* arg) {
+        auto* self = static_cast<Session*>(arg);
+        if (!pthread_equal(pthread_self(), jack_client_thread_id(self->client))) {
+            pthread_setcanceltype(PTHREAD_CANCEL_DEFERRED, nullptr);
+        }
+    }
+    // libjack's second shutdown call: on the notification thread as its
+    // connection to the server ends (nothing follows it there), or on the
+    // process thread.
+    static void ShutdownEnds(void* arg) {
+        auto* self = static_cast<Session*>(arg);
+        if (pthread_equal(pthread_self(), jack_client_thread_id(self->client))) {
+            return;
+        }
+        {
+            std::lock_guard lock(self->endLock);
+            self->notificationsEnd = true;
+        }
+        self->endWake.notify_all();
+    }
 
     // Opens the client and its ports and starts processing; null and a
     // message when the server is not there.
@@ -110,6 +158,8 @@ struct JackInput::Session {
         jack_set_sample_rate_callback(session->client, RateChanged, arg);
         jack_set_xrun_callback(session->client, Xrun, arg);
         jack_on_info_shutdown(session->client, Shutdown, arg);
+        jack_on_shutdown(session->client, ShutdownEnds, arg);
+        jack_set_thread_init_callback(session->client, ThreadStarts, arg);
         // No process thread runs yet: the reader may reset what it shares.
         input->fRate.store(int(jack_get_sample_rate(session->client)), std::memory_order_relaxed);
         input->fBufferFrames.store(int(jack_get_buffer_size(session->client)),
@@ -232,6 +282,7 @@ std::shared_ptr<JackInput> JackInput::Open(JackInputOptions options, std::string
 JackInput::~JackInput() {
     Interrupt();
     fSession.reset();
+    fLostSession.reset();
 }
 
 void JackInput::SetConnected(bool connected) {
@@ -344,7 +395,8 @@ void JackInput::ConnectPending() {
 
 void JackInput::ServerLost() {
     std::string reason = fSession->reason;
-    fSession.reset();
+    fSession->goneSeen = Clock::now();
+    fLostSession = std::move(fSession);  // closed before the next attempt
     SetConnected(false);
     fOptions.say("lost the JACK server" + (reason.empty() ? std::string() : " (" + reason + ")") +
                  "; the meter stays open and reconnects when the server is back");
@@ -352,6 +404,7 @@ void JackInput::ServerLost() {
 }
 
 void JackInput::TryReconnect() {
+    fLostSession.reset();
     fNextAttempt = Clock::now() + kRetryInterval;
     std::string error;
     fSession = Session::Open(this, &error);

@@ -5,7 +5,9 @@
 // - JACK's process thread runs the process callback, which only copies the
 //   two port buffers into a lock-free ring (JackFrameRing) and returns.
 // - JACK's other threads report a new buffer size or rate, an xrun, or the
-//   server going away; each only stores an atomic.
+//   server going away; each only stores an atomic. The client of a server
+//   that went away is closed once libjack's notification thread is done
+//   (see Session in the .cpp).
 // - One reader thread of ours (the player's) calls ReadBlock, which waits
 //   until the ring holds a whole block, converts it to 16-bit stereo as the
 //   file path does, and returns it at once. The same thread notices a server
@@ -95,7 +97,8 @@ private:
 
     // Reader thread (and the opening thread, before the reader starts).
     std::unique_ptr<Session> fSession;
-    std::vector<int> fPendingSides;  // inputs still to be connected
+    std::unique_ptr<Session> fLostSession;  // its server went away; not closed yet
+    std::vector<int> fPendingSides;         // inputs still to be connected
     // What came in while the player was still starting is not live any more.
     bool fFirstRead = true;
     bool fPendingSaid = false;
