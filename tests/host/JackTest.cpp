@@ -214,7 +214,8 @@ TEST_F(JackTest, NoServerOrAPortThatIsNotThereIsAClearErrorAtTheStart) {
         std::filesystem::remove(dir.File("vuplay.log"));
         EXPECT_EQ(StartVuplay(c.args, {}, c.env)->Wait(10s), 1);
         for (const std::string& text : c.says) {
-            EXPECT_NE(VuplayLog().find(text), std::string::npos) << text << " in\n" << VuplayLog();
+            const std::string logs = VuplayLog() + "jackd:\n" + jack.Log();
+            EXPECT_NE(VuplayLog().find(text), std::string::npos) << text << " in\n" << logs;
         }
     }
 }

@@ -13,6 +13,13 @@
 // lock file while a test uses it (the lock goes with the process, even one
 // that crashed), and a name's leftovers in /dev/shm are removed before and
 // after its server runs.
+//
+// A client's own socket there is named by the client's name and the user
+// alone, whatever its server: a vuplay (or a tone client) starting under one
+// server while another suite's runs under another takes over the other's
+// socket, and each then hears the other's server. So one test with JACK
+// clients runs on the machine at a time, held by one more lock file, as
+// ctest's resource lock does within a suite.
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -168,6 +176,9 @@ private:
 class PrivateJack {
 public:
     explicit PrivateJack(const TempDir& dir) : fDir(dir) {
+        fClientsLock = open("/tmp/vu-test-jack-clients.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (fClientsLock >= 0 && flock(fClientsLock, LOCK_EX) != 0 && errno == EINTR) {
+        }
         for (int i = 0; i < 8 && fName.empty(); ++i) {
             const std::string name = "vu-test-" + std::to_string(i);
             const int lock =
@@ -186,6 +197,9 @@ public:
         Stop();
         if (fLock >= 0) {
             close(fLock);
+        }
+        if (fClientsLock >= 0) {
+            close(fClientsLock);
         }
     }
 
@@ -279,7 +293,8 @@ private:
     }
 
     const TempDir& fDir;
-    std::string fName;  // empty: no name was free
-    int fLock = -1;     // holds fName
+    std::string fName;      // empty: no name was free
+    int fLock = -1;         // holds fName
+    int fClientsLock = -1;  // the machine's JACK clients, while this test runs
     std::unique_ptr<Spawned> fServer;
 };
