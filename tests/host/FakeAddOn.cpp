@@ -5,7 +5,8 @@
 // Init answer false. FAKE_WINDOW=1 shows a borderless 300x100 window filled
 // with kFakeMeterColor, as the meter would, from Init to Cleanup.
 // FAKE_BLOCKS=1 appends the samples of every block to "blocks.raw" beside
-// the log, and logs "rate N" whenever the block's rate changes.
+// the log, and logs "rate N from block I" whenever the block's rate changes
+// (I: the block's index in blocks.raw).
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +126,9 @@ private:
         }
         if (info->frame_rate != fLastRate) {
             fLastRate = info->frame_rate;
-            Log("rate " + std::to_string(fLastRate));
+            Log("rate " + std::to_string(fLastRate) + " from block " + std::to_string(fRecorded));
         }
+        ++fRecorded;
         std::fwrite(info->samples, sizeof(int16), 2048, fBlocks);
         std::fflush(fBlocks);
     }
@@ -142,6 +144,7 @@ private:
     BWindow* fWindow = nullptr;    // main thread only
     std::FILE* fBlocks = nullptr;  // written by Render only
     int32 fLastRate = 0;           // Render only
+    long fRecorded = 0;            // Render only: blocks in blocks.raw
     int fCloseAfter = 0;
     std::thread::id fInitThread;  // written by Init before the first Render
     std::atomic<int> fRenders{0};

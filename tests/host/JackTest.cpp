@@ -239,12 +239,17 @@ TEST_F(JackTest, TheServerStoppedUnderARunningMeterIsMeteredAgainWhenItComesBack
     const std::string back = "vuplay: the JACK server is back";
     ASSERT_TRUE(wait_for([&] { return VuplayLog().find(back) != std::string::npos; }, 10s))
         << VuplayLog();
-    // At most the block that was on its way when the server went.
-    EXPECT_LE(Blocks().size(), blocksWhenLost + 1) << "no blocks while the server is away";
     tone = StartTone();
     ASSERT_TRUE(tone);
     EXPECT_TRUE(WaitForToneBlocks(blocksWhenLost + 1, 5)) << VuplayLog();
-    EXPECT_NE(FakeLog().find("rate 44100"), std::string::npos) << FakeLog();
+    // vuplay may be back (metering silence) before Start has seen the server
+    // up: the blocks of the new server are told by their rate. Before them, at
+    // most the block that was on its way when the server went.
+    const std::string fake = FakeLog();
+    std::smatch rate;
+    ASSERT_TRUE(std::regex_search(fake, rate, std::regex("rate 44100 from block ([0-9]+)")))
+        << fake;
+    EXPECT_LE(std::stoul(rate[1]), blocksWhenLost + 1) << "no blocks while the server is away";
 
     vuplay->Signal(SIGINT);
     EXPECT_EQ(vuplay->Wait(10s), 0) << VuplayLog();
