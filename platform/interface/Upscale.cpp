@@ -12,8 +12,9 @@
 
 // ThreadSanitizer instruments the resolver that target_clones makes, and a
 // shared library's resolvers run before the sanitizer has started: that
-// build keeps the SSE2 baseline alone.
-#if defined(__SANITIZE_THREAD__)
+// build keeps the SSE2 baseline alone. So does clang (the fuzz build), which
+// cannot clone function templates.
+#if defined(__SANITIZE_THREAD__) || defined(__clang__)
 #define VU_VECTOR_CLONES
 #else
 #define VU_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
