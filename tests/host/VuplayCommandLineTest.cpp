@@ -11,23 +11,11 @@
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TextFile.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 class VuplayCommandLine : public ::testing::Test {
 protected:

@@ -22,6 +22,7 @@
 
 #include "ChildEnvironment.h"
 #include "TempDir.h"
+#include "TextFile.h"
 
 namespace {
 
@@ -122,13 +123,6 @@ private:
     bool fEnded = false;
     std::string fOutput;
 };
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void write_tone(const std::string& path, int seconds) {
     SF_INFO info{};

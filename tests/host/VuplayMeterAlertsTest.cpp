@@ -15,6 +15,7 @@
 #include "PngFile.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TextFile.h"
 #include "prefs/SettingsCodec.h"
 
 namespace {
@@ -26,19 +27,6 @@ constexpr const char* kBackgroundWidth =
 constexpr const char* kForegroundHeight =
     "vuplay: ERR: The foreground bitmap height is wrong.  It must be 100 pixels.\n";
 constexpr uint32_t kSkinColour = 0xff102030u;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-size_t count_of(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 ino_t inode_of(const std::string& path) {
     struct stat st {};

@@ -22,6 +22,7 @@
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TextFile.h"
 #include "prefs/SettingsCodec.h"
 
 namespace {
@@ -35,13 +36,6 @@ std::vector<std::string> read_lines(const std::string& path) {
         lines.push_back(line);
     }
     return lines;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 int count_starting(const std::vector<std::string>& lines, const std::string& prefix) {

@@ -16,19 +16,13 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "TextFile.h"
 #include "tests/host/RunProgram.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Ran {
     int status;
