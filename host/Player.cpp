@@ -590,7 +590,13 @@ void Player::FeederLoop() {
             return;
         }
         const uint64_t generation = SlotFor(sequence).generation;
-        if (!SleepUntil(SlotFor(sequence).heardAt, generation)) {
+        const SourceInfo* heardSource = SlotFor(sequence).source;
+        const Clock::duration period =
+            heardSource && heardSource->rate > 0
+                ? std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double>(double(kBlockFrames) / heardSource->rate))
+                : Clock::duration::zero();
+        if (!SleepUntil(SlotFor(sequence).heardAt, period, generation)) {
             if (Stopping()) {
                 return;
             }
@@ -647,6 +653,7 @@ int64_t Player::TakeNext() {
         fFeederIdle.store(true, std::memory_order_seq_cst);
         if (fTaken.load(std::memory_order_seq_cst) >= fPublished.load(std::memory_order_seq_cst) &&
             !Stopping()) {
+            fConsumer.FeederSleeps(Clock::time_point::max(), Clock::duration::zero());
             fFeederWake.WaitUntil(Clock::time_point::max());
         }
         fFeederIdle.store(false, std::memory_order_relaxed);
@@ -656,7 +663,10 @@ int64_t Player::TakeNext() {
 
 // True at the block's time; false once stopping or once the block is thrown
 // away (its generation is gone).
-bool Player::SleepUntil(Clock::time_point at, uint64_t generation) {
+bool Player::SleepUntil(Clock::time_point at, Clock::duration period, uint64_t generation) {
+    if (!Stopping() && Current(generation) && Clock::now() < at) {
+        fConsumer.FeederSleeps(at, period);
+    }
     while (!Stopping() && Current(generation)) {
         if (Clock::now() >= at) {
             return true;

@@ -64,12 +64,21 @@ struct HeardBlock {
     int64_t positionFrames;  // of the block's first frame within the source
 };
 
-// Both hooks run on the feeder thread.
+// Every hook runs on the feeder thread.
 class BlockConsumer {
 public:
     virtual ~BlockConsumer() = default;
     virtual void SourceStarted(const SourceInfo& source) = 0;
     virtual void BlockHeard(const HeardBlock& block) = 0;
+    // The feeder is about to sleep until `until`, when the next block is
+    // heard; while blocks come they follow each other every `period`.
+    // `until` is time_point::max() (and `period` 0) when it waits for a block
+    // with none ready: paused, starved, at the end. Must not block.
+    virtual void FeederSleeps(std::chrono::steady_clock::time_point until,
+                              std::chrono::steady_clock::duration period) {
+        (void)until;
+        (void)period;
+    }
 };
 
 // Opens one source when its turn comes (on the writer thread); null and a
@@ -187,7 +196,7 @@ private:
         return fGeneration.load(std::memory_order_seq_cst) == generation;
     }
     void FinishedWith();
-    bool SleepUntil(Clock::time_point at, uint64_t generation);
+    bool SleepUntil(Clock::time_point at, Clock::duration period, uint64_t generation);
 
     bool Stopping() const { return fStopping.load(std::memory_order_acquire); }
     size_t IndexOf(int64_t sequence) const { return size_t(sequence) % fRing.size(); }

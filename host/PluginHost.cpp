@@ -6,6 +6,7 @@
 
 #include "app/Looper.h"
 #include "app/Message.h"
+#include "kernel/SteadyWakeups.h"
 #include "storage/FileReplacement.h"
 
 namespace vuplay {
@@ -111,6 +112,20 @@ void PluginFeed::BlockHeard(const HeardBlock& block) {
     info.block_index = int32(block.blockIndex);
     info.samples = block.samples.data();
     fPlugin->Render(&info);
+}
+
+// The add-on's windows let their pulses ride on these wake-ups: the
+// platform's clock, system_time(), is the steady clock in microseconds.
+void PluginFeed::FeederSleeps(std::chrono::steady_clock::time_point until,
+                              std::chrono::steady_clock::duration period) {
+    using std::chrono::duration_cast;
+    using std::chrono::microseconds;
+    if (until == std::chrono::steady_clock::time_point::max() || period <= period.zero()) {
+        steady_wakeups::Withdraw();
+        return;
+    }
+    steady_wakeups::Announce(duration_cast<microseconds>(until.time_since_epoch()).count(),
+                             duration_cast<microseconds>(period).count());
 }
 
 }  // namespace vuplay

@@ -82,6 +82,8 @@ public:
     explicit PluginFeed(VisualizationPlugin* plugin) : fPlugin(plugin) {}
     void SourceStarted(const SourceInfo& source) override;
     void BlockHeard(const HeardBlock& block) override;
+    void FeederSleeps(std::chrono::steady_clock::time_point until,
+                      std::chrono::steady_clock::duration period) override;
 
 private:
     VisualizationPlugin* fPlugin;

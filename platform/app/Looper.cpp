@@ -103,17 +103,21 @@ void BLooper::RunLoop(const std::shared_ptr<app_private::LooperCore>& core) {
 
         bool busy = false;
         bool caughtUp = false;
+        bool timerRan = false;
         bigtime_t deadline = NextTimerDeadline();
         if (deadline >= 0 && system_time() >= deadline) {
             TimerExpired();
             busy = true;
+            timerRan = true;
         } else {
             caughtUp = core->CaughtUpWith(epoch);
         }
 
         QueuedMessage queued;
+        bool dispatched = false;
         if (!fPrivate->quitOnLoopThread && core->Pop(&queued)) {
             busy = true;
+            dispatched = true;
             BHandler* target = queued.handlerToken < 0
                                    ? (PreferredHandler() ? PreferredHandler() : this)
                                    : TokenRegistry::Get().Handler(queued.handlerToken, core.get());
@@ -130,6 +134,16 @@ void BLooper::RunLoop(const std::shared_ptr<app_private::LooperCore>& core) {
             platform_clock::RemoveWatcher(core.get());
             delete this;  // releases the lock
             return;
+        }
+        // A timer that fired alone (a pulse with no message) goes straight
+        // back to sleep to its next deadline rather than round the loop once
+        // more to find nothing: one pass a pulse. A message or wake-up that
+        // came meanwhile ends that sleep at once. The manual clock keeps the
+        // extra pass, which tells Advance() that the looper caught up.
+        if (timerRan && !dispatched && !platform_clock::IsManual()) {
+            deadline = NextTimerDeadline();
+            if (deadline < 0 || system_time() < deadline)
+                busy = false;
         }
         core->Unlock();
         if (caughtUp)

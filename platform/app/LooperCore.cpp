@@ -5,6 +5,7 @@
 
 #include "app/Message.h"
 #include "kernel/Clock.h"
+#include "kernel/SteadyWakeups.h"
 
 namespace app_private {
 
@@ -94,14 +95,23 @@ void LooperCore::ClearWake() {
 }
 
 void LooperCore::WaitForWork(bigtime_t deadline) {
-    std::unique_lock lock(fMutex);
     auto ready = [&] { return fWake || fQuitting || !fQueue.empty(); };
     if (deadline < 0 || platform_clock::IsManual()) {
+        std::unique_lock lock(fMutex);
         fWork.wait(lock, ready);
         return;
     }
-    fWork.wait_for(
-        lock, std::chrono::microseconds(std::max<bigtime_t>(deadline - system_time(), 0)), ready);
+    // The timer (a window's pulse) may fire with a steady waker's next
+    // wake-up, up to a block late, rather than wake the CPU on its own.
+    const bigtime_t now = system_time();
+    steady_wakeups::SetThreadTimerSlack(steady_wakeups::RideSlack(deadline, now));
+    {
+        std::unique_lock lock(fMutex);
+        fWork.wait_for(lock, std::chrono::microseconds(std::max<bigtime_t>(deadline - now, 0)),
+                       ready);
+    }
+    // Other timeouts on this thread (locks, semaphores) stay exact.
+    steady_wakeups::SetThreadTimerSlack(0);
 }
 
 bool LooperCore::CaughtUpWith(uint64 epoch) {
