@@ -7,11 +7,21 @@
 // drew a frame and blocks that did not, and counts the allocations made on
 // that thread while in Render (there should be none).
 //
-// The references, measured on the same thread in the same run, each block:
-// an empty stretch timed the same way (the floor of the clock reads), and
-// waking a sleeping thread through an eventfd, the least that handing a
-// frame to another thread costs on this machine (a drawing block wakes the
-// display thread so).
+// The references, measured on the same thread in the same run and timed the
+// same way: an empty stretch after every block (the floor of the clock
+// reads), and, half a block after each block, when the thread wakes again
+// from a sleep as long as the one before a block, one of three in turn:
+// - wake: waking a sleeping thread through an eventfd, the least that
+//   handing a frame to another thread costs on this machine (a drawing
+//   block wakes the display thread so);
+// - idle_ref: the least a block that draws nothing must cost: the block's
+//   bytes summed (|x|, vectorised) as their first touch after the wake-up,
+//   from a copy of the signal that Render never reads, so they are as cold
+//   as the block Render got;
+// - draw_ref: the least a drawing block must cost: one frame's 120000 bytes
+//   copied, then the eventfd wake.
+// The turns follow the blocks' index so that each of the three falls before
+// drawing and non-drawing blocks alike.
 //
 //   VU_LATENCY_BLOCKS=N   blocks to play (default 1500, about 35 seconds)
 //   VU_LATENCY_SCALE=N    shows the meter N times larger (1 to 4, default 1),
@@ -19,7 +29,10 @@
 //
 // Counters: draw_p50_us, draw_p99_us, draw_p999_us, draw_max_us (blocks that
 // drew), idle_p50_us ... idle_max_us (blocks that did not), floor_p999_us,
-// wake_p50_us ... wake_max_us,
+// wake_p50_us ... wake_max_us, draw_ref_p50_us ... and idle_ref_p50_us ...
+// (the references above, the same percentiles), draw_vs_ref_p50 ...
+// draw_vs_ref_p999 and idle_vs_ref_p50 ... (each percentile over its
+// reference's),
 // allocations (on the Render thread, in Render; -1 where not counted: the
 // sanitizer builds keep their own allocator). The first second is played
 // first and left out of all of these (the first frames make the window's
@@ -43,6 +56,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -172,6 +186,34 @@ void put(benchmark::State& state, const char* name, const std::vector<double>& u
     state.counters[prefix + "_blocks"] = double(us.size());
 }
 
+// One pixel frame of the meter, 300 by 100 at four bytes a pixel.
+constexpr size_t kFrameBytes = 300 * 100 * 4;
+
+// The sum of |x| over one stereo block, as GCC vectorises the plain loop
+// (AVX2 where the CPU has it); a block touched for the first time in a
+// while costs what reaching its bytes costs.
+[[gnu::target_clones("avx2", "default"), gnu::noinline]] int32_t abs_sum(const int16* samples) {
+    int32_t sum = 0;
+    for (int i = 0; i < 2 * kBlockFrames; ++i) {
+        sum += std::abs(int32_t{samples[i]});
+    }
+    return sum;
+}
+
+// Each percentile of a stretch over its reference's.
+void put_ratios(benchmark::State& state, const char* name, const std::vector<double>& us,
+                const std::vector<double>& reference) {
+    const std::string prefix = std::string(name) + "_vs_ref_";
+    const struct {
+        const char* suffix;
+        double share;
+    } shares[] = {{"p50", 0.5}, {"p99", 0.99}, {"p999", 0.999}};
+    for (const auto& share : shares) {
+        const double base = percentile(reference, share.share);
+        state.counters[prefix + share.suffix] = base > 0 ? percentile(us, share.share) / base : 0;
+    }
+}
+
 // A thread that sleeps on an eventfd until written to, again and again.
 struct Sleeper {
     int fd = eventfd(0, EFD_CLOEXEC);
@@ -218,14 +260,16 @@ void RenderOnX(benchmark::State& state) {
     }
     VUView* view = plugin->plugin_window->meter_view;
     const std::vector<int16> signal = music();
+    const std::vector<int16> untouched = signal;  // summed by idle_ref only
+    std::vector<char> frameFrom(kFrameBytes, 1), frameTo(kFrameBytes);
     const size_t blockCount = signal.size() / 2 / kBlockFrames;
     const int blocks = blocks_to_play();
-    std::vector<double> drawing, idle, floor, wake;
+    std::vector<double> drawing, idle, floor, wake, drawRef, idleRef;
     long warmupAllocations = 0;
     Sleeper sleeper;
-    drawing.reserve(size_t(blocks));
-    idle.reserve(size_t(blocks));
-    floor.reserve(size_t(blocks));
+    for (std::vector<double>* stretch : {&drawing, &idle, &floor, &wake, &drawRef, &idleRef}) {
+        stretch->reserve(size_t(blocks));
+    }
 
     for (auto _ : state) {
         std::thread player([&] {
@@ -276,16 +320,29 @@ void RenderOnX(benchmark::State& state) {
                 benchmark::ClobberMemory();
                 const long long b = now_ns();
                 floor.push_back(double(b - a) / 1000.0);
-                // Waking a sleeping thread, after the display thread had
-                // its turn (half a block later).
+                // One reference, after the display thread had its turn
+                // (half a block later).
                 sleep_until(deadline + kPeriodNs / 2);
+                const int turn = (i + i / 3) % 3;
                 const uint64_t one = 1;
                 const long long c = now_ns();
-                if (write(sleeper.fd, &one, sizeof one) < 0) {
-                    break;
+                if (turn == 1) {
+                    benchmark::DoNotOptimize(
+                        abs_sum(untouched.data() + (block.samples - signal.data())));
+                } else {
+                    if (turn == 2) {
+                        memcpy(frameTo.data(), frameFrom.data(), kFrameBytes);
+                        benchmark::ClobberMemory();
+                    }
+                    if (write(sleeper.fd, &one, sizeof one) < 0) {
+                        break;
+                    }
                 }
                 const long long d = now_ns();
-                wake.push_back(double(d - c) / 1000.0);
+                (turn == 0   ? wake
+                 : turn == 1 ? idleRef
+                             : drawRef)
+                    .push_back(double(d - c) / 1000.0);
             }
         });
         player.join();
@@ -293,6 +350,10 @@ void RenderOnX(benchmark::State& state) {
     put(state, "draw", drawing);
     put(state, "idle", idle);
     put(state, "wake", wake);
+    put(state, "draw_ref", drawRef);
+    put(state, "idle_ref", idleRef);
+    put_ratios(state, "draw", drawing, drawRef);
+    put_ratios(state, "idle", idle, idleRef);
     state.counters["floor_p999_us"] = percentile(floor, 0.999);
     state.counters["allocations"] = VU_COUNT_ALLOCATIONS ? double(allocations.load()) : -1.0;
     state.counters["warmup_allocations"] = VU_COUNT_ALLOCATIONS ? double(warmupAllocations) : -1.0;
