@@ -33,7 +33,7 @@ VUView::~VUView() {
     drawing_lock().Delete();
 }
 
-VUPrefs* VUView::Prefs() const {
+[[gnu::hot]] VUPrefs* VUView::Prefs() const {
     return meter_window ? meter_window->meter_prefs : nullptr;
 }
 

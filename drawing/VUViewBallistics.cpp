@@ -4,7 +4,8 @@
 // blocks_since_pulse are shared by the two threads without a lock, so each
 // access is a relaxed std::atomic_ref operation: a step may read a target
 // that the other thread has just replaced, which only changes where the
-// needle heads, never tears a value.
+// needle heads, never tears a value. NeedleValues and the steps it calls
+// are [[gnu::hot]], kept beside Render in the text (see VUPlugin.h).
 #include <atomic>
 
 #include "drawing/VUView.h"
@@ -21,7 +22,7 @@ constexpr int32 FALLBACK_REDRAW_INTERVAL = 3;
 
 }  // namespace
 
-void VUView::NeedleValues(float left, float right, bool visible) {
+[[gnu::hot]] void VUView::NeedleValues(float left, float right, bool visible) {
     relaxed_store(left_target, left);
     relaxed_store(right_target, right);
     CalcNeedles();
@@ -34,7 +35,7 @@ void VUView::NeedleValues(float left, float right, bool visible) {
     }
 }
 
-void VUView::CalcNeedles() {
+[[gnu::hot]] void VUView::CalcNeedles() {
     const double dt = ballistics().ClockStep(real_time_clock_usecs());
     VUPrefs* prefs = Prefs();
     const float rise = prefs ? relaxed_load(prefs->rise_rate) : FALLBACK_RATE;

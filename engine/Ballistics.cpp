@@ -8,15 +8,15 @@ constinit Ballistics the_ballistics;
 
 }  // namespace
 
-Ballistics& ballistics() {
+[[gnu::hot]] Ballistics& ballistics() {
     return the_ballistics;
 }
 
-NeedleSpeeds needle_speeds(double dt, float rise_rate, float fall_rate) {
+[[gnu::hot]] NeedleSpeeds needle_speeds(double dt, float rise_rate, float fall_rate) {
     return {static_cast<float>(dt * rise_rate), static_cast<float>(dt * fall_rate)};
 }
 
-float step_needle(float position, float target, NeedleSpeeds speeds) {
+[[gnu::hot]] float step_needle(float position, float target, NeedleSpeeds speeds) {
     if (target > position) {
         position += speeds.up;
         if (position > target)
@@ -33,7 +33,7 @@ float step_needle(float position, float target, NeedleSpeeds speeds) {
     return position;
 }
 
-double Ballistics::ClockStep(int64_t reading) {
+[[gnu::hot]] double Ballistics::ClockStep(int64_t reading) {
     // Release/acquire on clock_started: a thread that sees the clock started
     // also sees the first reading in last_clock, never the initial 0.
     if (!clock_started.load(std::memory_order_acquire)) {
@@ -46,7 +46,7 @@ double Ballistics::ClockStep(int64_t reading) {
     return elapsed > 0 ? elapsed / USECS_PER_SECOND : 0.0;
 }
 
-bool Ballistics::CountBlock(int32_t redraw_interval, bool visible) {
+[[gnu::hot]] bool Ballistics::CountBlock(int32_t redraw_interval, bool visible) {
     const int32_t count = redraw_count.load(std::memory_order_relaxed) + 1;
     if (count < redraw_interval) {
         redraw_count.store(count, std::memory_order_relaxed);

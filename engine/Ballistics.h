@@ -12,6 +12,7 @@
 //                 left_pos = step_needle(left_pos, left_target, speeds); same for right.
 //   NeedleValues: ... if (ballistics().CountBlock(redraw_interval, visible)) DrawVU();
 //   Pulse:        if (ballistics().CountPulse(blocks_since_pulse)) { targets = 0; ... }
+// What the audio thread calls once a block is [[gnu::hot]] (see VUPlugin.h).
 #pragma once
 
 #include <atomic>

@@ -79,7 +79,7 @@ void VUMeter::WorkspaceActivated(int32 workspace, bool active) {
     }
 }
 
-void VUMeter::NewData(const short* samples, unsigned int count) {
+[[gnu::hot]] void VUMeter::NewData(const short* samples, unsigned int count) {
     int32 damping = FALLBACK_DAMPING;
     float gain = FALLBACK_GAIN;
     if (meter_prefs) {

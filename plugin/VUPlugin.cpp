@@ -106,7 +106,7 @@ uint32 VUPlugin::GetFlags() {
 
 void VUPlugin::SongInfo(const SongInfoStruct*) {}
 
-bool VUPlugin::Render(const VisAudioInfoStruct* info) {
+[[gnu::hot]] bool VUPlugin::Render(const VisAudioInfoStruct* info) {
     if (!info || !info->samples || !plugin_prefs) {
         return false;
     }

@@ -39,7 +39,12 @@ public:
     bool Prefs(bool quiet) override;
     uint32 GetFlags() override;
     void SongInfo(const SongInfoStruct* info) override;
-    // Player's audio thread: takes no lock and allocates nothing.
+    // Player's audio thread: takes no lock and allocates nothing. Render and
+    // everything it calls for a block that draws no frame are [[gnu::hot]],
+    // which gathers them into one stretch of the text: the thread comes
+    // back to it from a sleep with cold caches and TLBs, and each further
+    // code page a block runs from is one more cold miss, the costliest
+    // part of such a block after reaching its samples.
     bool Render(const VisAudioInfoStruct* info) override;
 
     // Meter window's thread: the user asked the meter to close.

@@ -1,6 +1,7 @@
 // The platform clock: real or manual, and the loopers that follow it.
 #include "kernel/Clock.h"
 
+#include <time.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -100,11 +101,16 @@ void NotifyCaughtUp() {
 
 }  // namespace platform_clock
 
-bigtime_t real_time_clock_usecs() {
-    if (platform_clock::IsManual())
+// The meter's audio thread reads this once a block, fresh from a sleep, so
+// it goes straight to clock_gettime (no call through the PLT for the manual
+// check, no C++ library in between) and is [[gnu::hot]]: the fewer cold code
+// pages it runs from, the less it costs.
+[[gnu::hot]] bigtime_t real_time_clock_usecs() {
+    if (platform_clock::sManual.load(std::memory_order_acquire))
         return platform_clock::ManualNow();
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return bigtime_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 bigtime_t system_time() {

@@ -210,4 +210,16 @@ TEST(ClockTest, ManualClockMovesOnlyWhenAdvanced) {
     EXPECT_GT(real_time_clock_usecs(), bigtime_t(1'500'000'000) * 1'000'000);  // after 2017
 }
 
+TEST(ClockTest, RealTimeClockIsTheWallClockInMicroseconds) {
+    using namespace std::chrono;
+    const auto wall = [] {
+        return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    };
+    const bigtime_t before = wall();
+    const bigtime_t reading = real_time_clock_usecs();
+    const bigtime_t after = wall();
+    EXPECT_LE(before, reading);
+    EXPECT_LE(reading, after);
+}
+
 }  // namespace
