@@ -31,6 +31,16 @@ bool ThreadExists(thread_id thread) {
     return std::filesystem::exists("/proc/self/task/" + std::to_string(thread));
 }
 
+// A joined thread is still listed in /proc until the kernel has reaped it,
+// a moment after the join returned (sooner or later on a loaded machine).
+bool ThreadGoesAway(thread_id thread) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ThreadExists(thread) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return !ThreadExists(thread);
+}
+
 // A semaphore that lives as long as the test, so that a looper may release it
 // from its destructor.
 struct Signal {
@@ -194,7 +204,7 @@ TEST(LooperTest, QuitFromAnotherThreadEndsTheThreadAndDeletesTheLooper) {
     looper->Quit();  // returns after the thread has ended and the looper is gone
     EXPECT_EQ(acquire_sem_etc(deleted.sem, 1, B_RELATIVE_TIMEOUT, 0), B_OK);
     EXPECT_EQ(RecordingLooper::deletedOn.load(), find_thread(nullptr));
-    EXPECT_FALSE(ThreadExists(thread));
+    EXPECT_TRUE(ThreadGoesAway(thread));
 }
 
 TEST(LooperTest, QuitBeforeRunDeletesAtOnce) {
