@@ -102,9 +102,10 @@ class Player {
 public:
     using Clock = BlockPacer::Clock;
 
-    // Slots between the writer and the feeder: a sound server's buffer, one
-    // write and the lag allowed to the feeder fit with room to spare.
-    static constexpr size_t kRingBlocks = 128;
+    // Slots between the writer and the feeder: a sound server's buffer (with
+    // the sink's own queue, three seconds), one write and the lag allowed to
+    // the feeder fit with room to spare.
+    static constexpr size_t kRingBlocks = 192;
     // How long after its heard time a block the feeder has not reached may
     // be dropped to make room.
     static constexpr std::chrono::milliseconds kStaleAfter{250};

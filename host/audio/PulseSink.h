@@ -1,12 +1,23 @@
 // Playback through PulseAudio's asynchronous API (PipeWire's pulse server
-// too). A write waits while the server's buffer is full, which paces the
-// writer thread by the sound card's own clock; the stream's interpolated
-// latency then says how long until the last frame written is heard. Every
-// wait ends on Interrupt() (see PulseLoop).
+// too). A write waits while the server's buffer and a queue of our own are
+// full, which paces the writer thread by the sound card's own clock; the
+// stream's interpolated latency, plus what the queue holds, then says how
+// long until the last frame written is heard. Every wait ends on Interrupt()
+// (see PulseLoop).
+//
+// The queue is what keeps the loop's thread asleep: when the server asks for
+// more, the request callback hands it the queue on the loop's thread itself,
+// so that the data leaves with no second wake-up of that thread, and the
+// writer refills the queue without calling the library. Timing is asked for
+// only when it can have changed (the stream started, ran dry or was flushed)
+// and every few seconds against clock drift; in between the library
+// interpolates it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/audio/AudioSink.h"
 
@@ -38,15 +49,31 @@ public:
     // The server asks for more when this many blocks have room, and the
     // player writes them in one go.
     static constexpr int kRequestBlocks = 8;
+    // The most the queue of our own holds: more than the largest request the
+    // server makes, as it lets the sound card play half the buffer less two
+    // requests between them.
+    static constexpr int kQueueUsecs = kTargetLatencyUsecs / 2;
+    // How often the timing is asked for when nothing else asks for it.
+    static constexpr std::chrono::seconds kTimingRefresh{5};
 
 private:
+    static void OnRequest(pa_stream* stream, size_t bytes, void* sink);
+    static void OnRestart(pa_stream* stream, void* sink);
+    void MoveQueued();
+    void AskForTiming();
+
     std::string fServer;
     bool fHasServer;
     std::string fClientName;
     std::unique_ptr<PulseLoop> fLoop;
-    pa_stream* fStream = nullptr;  // used with the loop locked
-    bool fWoken = false;           // guarded by the loop's lock: Wake() came
+    // Everything below is used with the loop locked: by the writer thread,
+    // and by the request callback on the loop's thread.
+    pa_stream* fStream = nullptr;
+    bool fWoken = false;  // Wake() came
     int fRate = 0;
+    std::vector<uint8_t> fQueue;  // frames written and not yet handed to the server
+    size_t fQueued = 0;           // bytes at the front of fQueue
+    std::chrono::steady_clock::time_point fTimingAskedAt;
 };
 
 }  // namespace vuplay

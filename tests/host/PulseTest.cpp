@@ -168,13 +168,14 @@ TEST_F(PulseTest, AToneGoesOutAndComesBackThroughTheDefaultMonitorWithASaneLaten
     PulseSink sink(pulse->Server());
     ASSERT_TRUE(sink.Open(44100, &error)) << error;
 
-    // Up to two seconds of tone at half scale, the right side 6 dB lower.
+    // Tone at half scale, the right side 6 dB lower, until it is heard: the
+    // writes are paced once the server's buffer and the sink's queue are full.
     std::atomic<int64_t> maxLatency{0};
     std::atomic<int64_t> minLatency{INT64_MAX};
     std::atomic<bool> heard{false};
     std::thread player([&] {
         std::string writeError;
-        for (int i = 0; i < 86 && (i < 16 || !heard.load()); ++i) {
+        for (int i = 0; i < 4 * 86 && (i < 16 || !heard.load()); ++i) {
             if (!sink.Write(tone_block(int64_t(i) * kBlockFrames, 0.5), &writeError)) {
                 return;
             }
@@ -203,8 +204,8 @@ TEST_F(PulseTest, AToneGoesOutAndComesBackThroughTheDefaultMonitorWithASaneLaten
     EXPECT_GT(loudest[1], 1000);
     ASSERT_NE(minLatency.load(), INT64_MAX) << "no latency was measured";
     EXPECT_GT(minLatency.load(), 0);
-    // Never more than the buffer asked for.
-    EXPECT_LT(maxLatency.load(), PulseSink::kTargetLatencyUsecs * 5 / 4);
+    // Never more than the buffer asked for and the queue.
+    EXPECT_LT(maxLatency.load(), (PulseSink::kTargetLatencyUsecs + PulseSink::kQueueUsecs) * 5 / 4);
 }
 
 // Silence with one loud block, at `loudBlock`.
@@ -274,6 +275,45 @@ TEST_F(PulseTest, TheMeterGetsEachBlockWhenTheSinkPlaysItHoweverLongTheServersBu
     EXPECT_LT(std::chrono::abs(apart), 100ms)
         << "the meter got the click " << std::chrono::duration<double>(apart).count()
         << " s before the monitor";
+}
+
+TEST_F(PulseTest, ADrainPlaysEverythingWrittenTheSinksQueueToo) {
+    // Three seconds of silence and a click at the end: more than the
+    // server's buffer, so the click is still in the sink's queue when the
+    // writes end.
+    std::string error;
+    auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
+    ASSERT_TRUE(monitor) << error;
+    std::atomic<int64_t> capturedAt{0};
+    std::atomic<bool> done{false};
+    std::thread listener([&] {
+        Block block;
+        while (!done.load() && monitor->ReadBlock(block) == kBlockFrames) {
+            if (capturedAt.load() == 0 &&
+                std::any_of(block.begin(), block.end(), [](int16_t s) { return s > 10000; })) {
+                capturedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+            }
+        }
+    });
+    PulseSink sink(pulse->Server());
+    ASSERT_TRUE(sink.Open(44100, &error)) << error;
+    Block block{};
+    for (int i = 0; i < 3 * 43; ++i) {
+        ASSERT_TRUE(sink.Write(block, &error)) << error;
+    }
+    block.fill(20000);
+    ASSERT_TRUE(sink.Write(block, &error)) << error;
+    sink.Drain();
+    const int64_t drainedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+    const auto deadline = std::chrono::steady_clock::now() + 1s;
+    while (capturedAt.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);  // polling the listener's flag
+    }
+    done.store(true);
+    listener.join();
+    ASSERT_NE(capturedAt.load(), 0) << "the last block written was never played";
+    EXPECT_LT(std::chrono::nanoseconds(capturedAt.load() - drainedAt), 100ms)
+        << "the drain ended before the last block was played";
 }
 
 // An endless tone at half scale, able to seek.
