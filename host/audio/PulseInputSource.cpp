@@ -14,11 +14,42 @@ void wake_on_stream(pa_stream*, void* loop) {
     static_cast<PulseLoop*>(loop)->Wake();
 }
 
-void wake_on_data(pa_stream*, size_t, void* loop) {
-    static_cast<PulseLoop*>(loop)->Wake();
+}  // namespace
+
+// On the loop's thread: fragments arrived.
+void PulseInputSource::OnData(pa_stream*, size_t, void* input) {
+    auto* self = static_cast<PulseInputSource*>(input);
+    self->TakeFragments(false);
+    self->fLoop->Wake();
 }
 
-}  // namespace
+// With the loop locked: moves whole fragments from the library into fTaken,
+// as long as they fit in its capacity, or, for the reader, until it holds a
+// block. False when the stream failed.
+bool PulseInputSource::TakeFragments(bool forReader) {
+    while (!forReader || fTaken.size() < sizeof(Block)) {
+        const void* data = nullptr;
+        size_t length = 0;
+        if (pa_stream_peek(fStream, &data, &length) < 0) {
+            return false;
+        }
+        if (length == 0) {
+            return true;
+        }
+        if (!forReader && fTaken.size() + length > kTakenCapacity) {
+            return true;  // left in the library until the reader comes
+        }
+        // A hole in the stream (no data there) reads as silence.
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        if (bytes) {
+            fTaken.insert(fTaken.end(), bytes, bytes + length);
+        } else {
+            fTaken.insert(fTaken.end(), length, uint8_t(0));
+        }
+        pa_stream_drop(fStream);
+    }
+    return true;
+}
 
 std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& source,
                                                          const char* server, std::string* error) {
@@ -33,7 +64,7 @@ std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& sour
 
 PulseInputSource::PulseInputSource(std::string source)
     : fSource(std::move(source)), fLoop(std::make_unique<PulseLoop>()) {
-    fLeftover.reserve(4 * sizeof(Block));
+    fTaken.reserve(kTakenCapacity);
 }
 
 PulseInputSource::~PulseInputSource() {
@@ -65,7 +96,7 @@ bool PulseInputSource::Connect(const char* server, std::string* error) {
         return false;
     }
     pa_stream_set_state_callback(fStream, wake_on_stream, fLoop.get());
-    pa_stream_set_read_callback(fStream, wake_on_data, fLoop.get());
+    pa_stream_set_read_callback(fStream, OnData, this);
     if (pa_stream_connect_record(fStream, fSource.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
         PulseLoop::CloseStream(fStream);
@@ -93,42 +124,18 @@ int PulseInputSource::ReadBlock(Block& block) {
     if (!fStream) {
         return 0;
     }
-    auto* out = reinterpret_cast<uint8_t*>(block.data());
-    size_t filled = std::min(fLeftover.size(), sizeof(Block));
-    std::memcpy(out, fLeftover.data(), filled);
-    fLeftover.erase(fLeftover.begin(), fLeftover.begin() + std::ptrdiff_t(filled));
-    while (filled < sizeof(Block)) {
-        if (pa_stream_get_state(fStream) != PA_STREAM_READY) {
+    while (fTaken.size() < sizeof(Block)) {
+        if (pa_stream_get_state(fStream) != PA_STREAM_READY || !TakeFragments(true)) {
             fProblem = "lost the input " + fSource + ": " + fLoop->LastError();
             PulseLoop::CloseStream(fStream);
             return 0;
         }
-        const void* data = nullptr;
-        size_t length = 0;
-        if (pa_stream_peek(fStream, &data, &length) < 0) {
-            fProblem = "lost the input " + fSource + ": " + fLoop->LastError();
-            PulseLoop::CloseStream(fStream);
-            return 0;
+        if (fTaken.size() < sizeof(Block) && !fLoop->Wait()) {
+            return 0;  // stopped: not a problem of the input
         }
-        if (length == 0) {
-            if (!fLoop->Wait()) {
-                return 0;  // stopped: not a problem of the input
-            }
-            continue;
-        }
-        // A hole in the stream (no data there) reads as silence.
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        const size_t taken = std::min(length, sizeof(Block) - filled);
-        if (bytes) {
-            std::memcpy(out + filled, bytes, taken);
-            fLeftover.insert(fLeftover.end(), bytes + taken, bytes + length);
-        } else {
-            std::memset(out + filled, 0, taken);
-            fLeftover.insert(fLeftover.end(), length - taken, uint8_t(0));
-        }
-        filled += taken;
-        pa_stream_drop(fStream);
     }
+    std::memcpy(block.data(), fTaken.data(), sizeof(Block));
+    fTaken.erase(fTaken.begin(), fTaken.begin() + std::ptrdiff_t(sizeof(Block)));
     return kBlockFrames;
 }
 

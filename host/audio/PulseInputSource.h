@@ -3,6 +3,11 @@
 // alike), which carries whatever the desktop is playing; or any source by
 // name. ReadBlock() waits for the next block, so the source paces itself by
 // the sound card's clock; Interrupt() ends that wait (see PulseLoop).
+//
+// Each fragment is copied out of the library and let go by the read callback,
+// on the loop's thread: letting go of it tells the server its memory is free,
+// and from the reader's thread that would wake the loop's thread a second
+// time for every block.
 #pragma once
 
 #include <memory>
@@ -38,12 +43,18 @@ public:
 private:
     explicit PulseInputSource(std::string source);
     bool Connect(const char* server, std::string* error);
+    static void OnData(pa_stream* stream, size_t bytes, void* input);
+    bool TakeFragments(bool forReader);
 
     std::string fSource;
     std::unique_ptr<PulseLoop> fLoop;
     pa_stream* fStream = nullptr;  // used with the loop locked
-    // Bytes of the last fragment beyond the block that took its start.
-    std::vector<uint8_t> fLeftover;
+    // Fragments taken from the library and not yet read, in order; used
+    // with the loop locked, by the reader and the read callback. The
+    // callback fills it up to its capacity; a reader that fell behind takes
+    // the rest itself.
+    std::vector<uint8_t> fTaken;
+    static constexpr size_t kTakenCapacity = 16 * sizeof(Block);
     std::string fProblem;
 };
 

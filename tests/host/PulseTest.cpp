@@ -208,6 +208,57 @@ TEST_F(PulseTest, AToneGoesOutAndComesBackThroughTheDefaultMonitorWithASaneLaten
     EXPECT_LT(maxLatency.load(), (PulseSink::kTargetLatencyUsecs + PulseSink::kQueueUsecs) * 5 / 4);
 }
 
+TEST_F(PulseTest, TheInputKeepsEveryFrameInOrderAlsoForAReaderThatFellBehind) {
+    // The reader starts once a second of tone has been played, so that what
+    // came meanwhile is more than the input takes in on its own. (The start
+    // of the tone itself may be missing: the sink mixes a new stream in over
+    // what its monitor has already passed on.)
+    std::string error;
+    auto input = PulseInputSource::Open("", pulse->Server(), &error);
+    ASSERT_TRUE(input) << error;
+    PulseSink sink(pulse->Server());
+    ASSERT_TRUE(sink.Open(44100, &error)) << error;
+    std::atomic<bool> played{false};
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        std::string writeError;
+        for (int i = 0; !done.load() && i < 8 * 43; ++i) {
+            if (!sink.Write(tone_block(int64_t(i) * kBlockFrames, 0.5), &writeError)) {
+                return;
+            }
+            const int64_t writtenUsecs = int64_t(i + 1) * kBlockFrames * 1000000 / 44100;
+            if (writtenUsecs - sink.LatencyUsecs() > 1000000) {
+                played.store(true);
+            }
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!played.load() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);  // polling the player's flag
+    }
+    ASSERT_TRUE(played.load());
+    // A sine follows x[n] = 2 cos(w) x[n-1] - x[n-2] but for rounding; a
+    // frame lost, doubled or out of order breaks it.
+    const double twoCos = 2 * std::cos(2 * M_PI * 440 / 44100);
+    std::vector<int16_t> left;
+    Block block;
+    while (left.size() < 2 * 44100) {
+        ASSERT_EQ(input->ReadBlock(block), kBlockFrames) << input->Problem();
+        for (int f = 0; f < kBlockFrames; ++f) {
+            left.push_back(block[size_t(2 * f)]);
+        }
+    }
+    done.store(true);
+    player.join();
+    const auto start = std::find_if(left.begin(), left.end(), [](int16_t s) { return s != 0; });
+    ASSERT_GT(std::distance(start, left.end()), 44100) << "no second of tone came";
+    int broken = 0;
+    for (auto x = start + 2; x != left.end(); ++x) {
+        broken += std::abs(*x - (twoCos * x[-1] - x[-2])) > 4;
+    }
+    EXPECT_EQ(broken, 0);
+}
+
 // Silence with one loud block, at `loudBlock`.
 class ClickSource : public AudioSource {
 public:
