@@ -288,6 +288,39 @@ public:
     std::atomic<int64_t> fAt{0};
 };
 
+// Reads the monitor on a thread of its own and notes when a click (a sample
+// past 10000) first comes through.
+class ClickListener {
+public:
+    explicit ClickListener(std::unique_ptr<PulseInputSource> monitor)
+        : fMonitor(std::move(monitor)), fThread([this] { Listen(); }) {}
+    ~ClickListener() { Stop(); }
+    void Stop() {
+        fDone.store(true);
+        if (fThread.joinable()) {
+            fThread.join();
+        }
+    }
+    // steady_clock's count, 0 until the click came.
+    int64_t CapturedAt() const { return fCapturedAt.load(); }
+
+private:
+    void Listen() {
+        Block block;
+        while (!fDone.load() && fMonitor->ReadBlock(block) == kBlockFrames) {
+            if (fCapturedAt.load() == 0 &&
+                std::any_of(block.begin(), block.end(), [](int16_t s) { return s > 10000; })) {
+                fCapturedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
+            }
+        }
+    }
+
+    std::unique_ptr<PulseInputSource> fMonitor;
+    std::atomic<int64_t> fCapturedAt{0};
+    std::atomic<bool> fDone{false};
+    std::thread fThread;  // last: it starts once the fields above are made
+};
+
 TEST_F(PulseTest, TheMeterGetsEachBlockWhenTheSinkPlaysItHoweverLongTheServersBuffer) {
     // The click goes out 1.5 s into the stream, with the server's buffer
     // already full: the player must hand it on when it is played, not when
@@ -295,17 +328,7 @@ TEST_F(PulseTest, TheMeterGetsEachBlockWhenTheSinkPlaysItHoweverLongTheServersBu
     std::string error;
     auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
     ASSERT_TRUE(monitor) << error;
-    std::atomic<int64_t> capturedAt{0};
-    std::atomic<bool> done{false};
-    std::thread listener([&] {
-        Block block;
-        while (!done.load() && monitor->ReadBlock(block) == kBlockFrames) {
-            if (capturedAt.load() == 0 &&
-                std::any_of(block.begin(), block.end(), [](int16_t s) { return s > 10000; })) {
-                capturedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
-            }
-        }
-    });
+    ClickListener listener(std::move(monitor));
     std::vector<SourceEntry> sources;
     sources.push_back({[](std::string*) { return std::make_unique<ClickSource>(4 * 43, 65); }, ""});
     ClickTimer meter;
@@ -316,13 +339,12 @@ TEST_F(PulseTest, TheMeterGetsEachBlockWhenTheSinkPlaysItHoweverLongTheServersBu
     player.Start();
     const auto reason = stop.Wait(15s);
     player.Stop();
-    done.store(true);
-    listener.join();
+    listener.Stop();
     ASSERT_EQ(reason, StopReason::EndOfInput);
     ASSERT_NE(meter.fAt.load(), 0);
-    ASSERT_NE(capturedAt.load(), 0) << "the click never reached the monitor";
+    ASSERT_NE(listener.CapturedAt(), 0) << "the click never reached the monitor";
     // The monitor hands blocks on a fragment after they were played.
-    const auto apart = std::chrono::nanoseconds(capturedAt.load() - meter.fAt.load());
+    const auto apart = std::chrono::nanoseconds(listener.CapturedAt() - meter.fAt.load());
     EXPECT_LT(std::chrono::abs(apart), 100ms)
         << "the meter got the click " << std::chrono::duration<double>(apart).count()
         << " s before the monitor";
@@ -335,17 +357,7 @@ TEST_F(PulseTest, ADrainPlaysEverythingWrittenTheSinksQueueToo) {
     std::string error;
     auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
     ASSERT_TRUE(monitor) << error;
-    std::atomic<int64_t> capturedAt{0};
-    std::atomic<bool> done{false};
-    std::thread listener([&] {
-        Block block;
-        while (!done.load() && monitor->ReadBlock(block) == kBlockFrames) {
-            if (capturedAt.load() == 0 &&
-                std::any_of(block.begin(), block.end(), [](int16_t s) { return s > 10000; })) {
-                capturedAt.store(std::chrono::steady_clock::now().time_since_epoch().count());
-            }
-        }
-    });
+    ClickListener listener(std::move(monitor));
     PulseSink sink(pulse->Server());
     ASSERT_TRUE(sink.Open(44100, &error)) << error;
     Block block{};
@@ -357,13 +369,12 @@ TEST_F(PulseTest, ADrainPlaysEverythingWrittenTheSinksQueueToo) {
     sink.Drain();
     const int64_t drainedAt = std::chrono::steady_clock::now().time_since_epoch().count();
     const auto deadline = std::chrono::steady_clock::now() + 1s;
-    while (capturedAt.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (listener.CapturedAt() == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);  // polling the listener's flag
     }
-    done.store(true);
-    listener.join();
-    ASSERT_NE(capturedAt.load(), 0) << "the last block written was never played";
-    EXPECT_LT(std::chrono::nanoseconds(capturedAt.load() - drainedAt), 100ms)
+    listener.Stop();
+    ASSERT_NE(listener.CapturedAt(), 0) << "the last block written was never played";
+    EXPECT_LT(std::chrono::nanoseconds(listener.CapturedAt() - drainedAt), 100ms)
         << "the drain ended before the last block was played";
 }
 
