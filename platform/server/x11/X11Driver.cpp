@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XShm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,10 @@ X11Driver::~X11Driver() {
     }
     Wake();
     fThread.join();
-    // The display thread has ended: this thread owns the connection now.
+    // The display thread has ended: this thread owns the connection now. No
+    // Present runs any more either (the core destroys a driver last).
+    delete fTable.exchange(nullptr);
+    fRetired.clear();
     for (auto& [id, window] : fWindows) {
         window.surface->Close();
         window.surface->Release(fDisplay);
@@ -283,10 +287,33 @@ void X11Driver::Settle() {
     }
 }
 
-std::shared_ptr<Surface> X11Driver::FindSurface(int32 id) {
-    std::lock_guard lock(fSurfacesLock);
-    auto it = fSurfaces.find(id);
-    return it == fSurfaces.end() ? nullptr : it->second;
+Surface* X11Driver::SurfaceTable::Find(int32 id) const {
+    auto it =
+        std::lower_bound(entries.begin(), entries.end(), id,
+                         [](const auto& entry, int32 wanted) { return entry.first < wanted; });
+    return it != entries.end() && it->first == id ? it->second.get() : nullptr;
+}
+
+// Present counts itself in fPresenting before it loads fTable; this thread
+// swaps fTable before it reads fPresenting. All four are seq_cst, so they
+// fall in one order: if the read here sees no Present counted, every Present
+// not yet counted comes after the swap in that order and loads the new table
+// (or a later one: writers take turns under fSurfacesLock). Were the count
+// taken after the load, a Present could load the old pointer just before the
+// swap, be counted only after the zero was read, and read a freed table.
+// Present's release decrement, read here, orders its reads of the tables it
+// had before the frees. The count is not per table, so under a steady stream
+// of frames the retired tables may wait for a later change (or the driver's
+// end); a frame takes microseconds, so that is rare and the tables are small.
+void X11Driver::PublishSurfaces() {
+    auto table = std::make_unique<SurfaceTable>();
+    table->entries.assign(fSurfaces.begin(), fSurfaces.end());
+    if (SurfaceTable* old = fTable.exchange(table.release(), std::memory_order_seq_cst)) {
+        fRetired.emplace_back(old);
+    }
+    if (fPresenting.load(std::memory_order_seq_cst) == 0) {
+        fRetired.clear();
+    }
 }
 
 // ---- the Driver methods (the core's threads) -----------------------------
@@ -316,6 +343,7 @@ void X11Driver::CreateWindow(int32 id, const WindowDescription& description) {
     {
         std::lock_guard lock(fSurfacesLock);
         fSurfaces[id] = surface;
+        PublishSurfaces();
     }
     if (fLost.load()) {
         surface->Close();  // nothing will show it: Present must not wait
@@ -331,6 +359,7 @@ void X11Driver::DestroyWindow(int32 id) {
         if (it != fSurfaces.end()) {
             surface = it->second;
             fSurfaces.erase(it);
+            PublishSurfaces();
         }
     }
     if (surface) {
@@ -372,12 +401,17 @@ void X11Driver::SetPointerCapture(int32 id, bool captured) {
 
 // The drawing thread (maybe a player's audio thread): copies what changed
 // into a buffer of the window's surface and wakes the display thread to put
-// it. No task is queued (nothing is allocated) and nothing waits for X.
+// it. No task is queued (nothing is allocated), no lock is waited for and
+// nothing waits for X. The table loaded stays alive (with the surfaces it
+// holds) until this Present counts itself out: see PublishSurfaces.
 void X11Driver::Present(int32 id, const PixelSpan& pixels, const BRegion& dirty) {
-    std::shared_ptr<Surface> surface = FindSurface(id);
+    fPresenting.fetch_add(1, std::memory_order_seq_cst);
+    const SurfaceTable* table = fTable.load(std::memory_order_seq_cst);
+    Surface* surface = table ? table->Find(id) : nullptr;
     if (surface && surface->Submit(pixels, dirty)) {
         Wake();
     }
+    fPresenting.fetch_sub(1, std::memory_order_release);
 }
 
 bool X11Driver::ReadWindow(int32 id, Image* out) {

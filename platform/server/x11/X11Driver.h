@@ -6,8 +6,9 @@
 // threads with the registry lock held: they never wait for the display
 // thread, they queue a task and wake its poll loop through an eventfd.
 // Present hands the frame to the window's surface (X11Surface.h) and wakes
-// the display thread, which puts it; it never waits for the server, so a
-// player's audio thread can present. ReadWindow, ReadScreen and
+// the display thread, which puts it; it never waits for a lock or for the
+// server, so a player's audio thread can present: it finds the surface in a
+// table it reads without a lock. ReadWindow, ReadScreen and
 // GetClipboard wait for the display thread, and are only called without the
 // registry lock. The display thread sleeps until a task or a frame comes or
 // the server sends something; it reports to the core through DisplayEvents
@@ -115,7 +116,9 @@ private:
     void DrainEvents();
     void PutFrames();
     void Settle();
-    std::shared_ptr<Surface> FindSurface(int32 id);
+    // The core's threads, holding fSurfacesLock: publishes fSurfaces anew for
+    // Present, and frees the tables no Present can still be reading.
+    void PublishSurfaces();
 
     // X11Windows.cpp, display thread.
     XWindow* Find(int32 id);
@@ -164,8 +167,20 @@ private:
     std::vector<std::function<void()>> fQueue;
     bool fQuit = false;
 
-    std::mutex fSurfacesLock;  // guards fSurfaces (the map, not the surfaces)
+    // The surfaces by window id. The map is the core's threads' (under
+    // fSurfacesLock); Present reads a copy of it that never changes once
+    // published in fTable, counted in fPresenting while it does. A table
+    // replaced goes to fRetired and is freed once fPresenting was seen at zero
+    // after the replacement (see PublishSurfaces for why that is safe).
+    struct SurfaceTable {
+        std::vector<std::pair<int32, std::shared_ptr<Surface>>> entries;  // by id
+        Surface* Find(int32 id) const;
+    };
+    std::mutex fSurfacesLock;  // guards fSurfaces, fRetired (the map, not the surfaces)
     std::map<int32, std::shared_ptr<Surface>> fSurfaces;
+    std::vector<std::unique_ptr<SurfaceTable>> fRetired;
+    std::atomic<SurfaceTable*> fTable{nullptr};
+    std::atomic<int32> fPresenting{0};
 
     // Written by the display thread, read by the core's threads.
     std::atomic<bool> fLost{false};  // the connection broke
