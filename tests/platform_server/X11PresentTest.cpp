@@ -123,12 +123,18 @@ TEST_F(X11Present, WindowsComeAndGoWhileFramesArePresented) {
     ASSERT_TRUE(Shows(200, frames[0]));
 
     std::atomic<bool> stop{false};
+    // Between its frames the drawing thread also presents to a window that
+    // is not there: that Present does little but look the table up, so it
+    // is the one most often caught reading a table being replaced.
     std::thread drawing([&] {
         for (int i = 0; !stop.load(); ++i) {
             Present(2, frames[i & 1], kBand);
+            for (int miss = 0; miss < 16; ++miss) {
+                Present(3, frames[i & 1], kBand);
+            }
         }
     });
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 200; ++round) {
         Present(1, frames[round & 1], kBand);
         fDriver->DestroyWindow(1);
         Present(1, frames[round & 1], kBand);
