@@ -177,6 +177,25 @@ void abs_sums_sse2(const int16_t* s, uint32_t frames, uint32_t sums[2]) {
     __m128i both0 = _mm_setzero_si128(), right0 = both0, both1 = both0, right1 = both0;
     const size_t n = size_t{frames} * 2;
     size_t i = 0;
+    {
+        __m128i both2 = both0, right2 = both0, both3 = both0, right3 = both0;
+        for (; i + 32 <= n; i += 32) {
+            const __m128i a = abs128(load128(s + i)), b = abs128(load128(s + i + 8));
+            const __m128i c = abs128(load128(s + i + 16)), d = abs128(load128(s + i + 24));
+            both0 = _mm_add_epi32(both0, a);
+            right0 = _mm_add_epi32(right0, _mm_srli_epi32(a, 16));
+            both1 = _mm_add_epi32(both1, b);
+            right1 = _mm_add_epi32(right1, _mm_srli_epi32(b, 16));
+            both2 = _mm_add_epi32(both2, c);
+            right2 = _mm_add_epi32(right2, _mm_srli_epi32(c, 16));
+            both3 = _mm_add_epi32(both3, d);
+            right3 = _mm_add_epi32(right3, _mm_srli_epi32(d, 16));
+        }
+        both0 = _mm_add_epi32(both0, both2);
+        both1 = _mm_add_epi32(both1, both3);
+        right0 = _mm_add_epi32(right0, right2);
+        right1 = _mm_add_epi32(right1, right3);
+    }
     for (; i + 16 <= n; i += 16) {
         const __m128i a = abs128(load128(s + i)), b = abs128(load128(s + i + 8));
         both0 = _mm_add_epi32(both0, a);
@@ -239,6 +258,25 @@ void rounding_of_runs_sse2(const int16_t* s, uint32_t runs, Rounding& total) {
     __m256i both0 = _mm256_setzero_si256(), right0 = both0, both1 = both0, right1 = both0;
     const size_t n = size_t{frames} * 2;
     size_t i = 0;
+    {
+        __m256i both2 = both0, right2 = both0, both3 = both0, right3 = both0;
+        for (; i + 64 <= n; i += 64) {
+            const __m256i a = abs256(s + i), b = abs256(s + i + 16);
+            const __m256i c = abs256(s + i + 32), d = abs256(s + i + 48);
+            both0 = _mm256_add_epi32(both0, a);
+            right0 = _mm256_add_epi32(right0, _mm256_srli_epi32(a, 16));
+            both1 = _mm256_add_epi32(both1, b);
+            right1 = _mm256_add_epi32(right1, _mm256_srli_epi32(b, 16));
+            both2 = _mm256_add_epi32(both2, c);
+            right2 = _mm256_add_epi32(right2, _mm256_srli_epi32(c, 16));
+            both3 = _mm256_add_epi32(both3, d);
+            right3 = _mm256_add_epi32(right3, _mm256_srli_epi32(d, 16));
+        }
+        both0 = _mm256_add_epi32(both0, both2);
+        both1 = _mm256_add_epi32(both1, both3);
+        right0 = _mm256_add_epi32(right0, right2);
+        right1 = _mm256_add_epi32(right1, right3);
+    }
     for (; i + 32 <= n; i += 32) {
         const __m256i a = abs256(s + i), b = abs256(s + i + 16);
         both0 = _mm256_add_epi32(both0, a);

@@ -88,5 +88,7 @@ MeterLevels LevelDetector::NewData(const int16_t* samples, uint32_t count, int32
     if (ring_pos >= n)
         ring_pos = 0;
 
-    return {level_of_total(ring_total[0], n), level_of_total(ring_total[1], n)};
+    const LevelPair levels =
+        levels_of_totals(_mm_cvtsd_f64(total), _mm_cvtsd_f64(_mm_unpackhi_pd(total, total)), n);
+    return {levels.level[0], levels.level[1]};
 }

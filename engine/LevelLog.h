@@ -12,8 +12,15 @@
 // for every double total and every entries in 1..25.
 float level_of_total(double total, int32_t entries);
 
-// The approximation level_of_total starts from, for a positive normal s: its
-// relative error against the exact log10(s) is below LOG10_APPROX_ERROR (see
-// LevelLog.cpp for the bound). Exposed so tests can check that bound.
-double log10_approx(double s);
-inline constexpr double LOG10_APPROX_ERROR = 0x1p-42;
+// level_of_total of both channels' totals at once, [0] left; the step calls
+// this, so that the two chains run side by side.
+struct LevelPair {
+    float level[2];
+};
+LevelPair levels_of_totals(double left_total, double right_total, int32_t entries);
+
+// The approximation level_of_total starts from, for a positive normal s:
+// log10(s) / 2 within HALF_LOG10_APPROX_ERROR * (|log10(s)| + 1), an absolute
+// bound (see LevelLog.cpp for it). Exposed so tests can check that bound.
+double half_log10_approx(double s);
+inline constexpr double HALF_LOG10_APPROX_ERROR = 0x1p-46;

@@ -1,4 +1,4 @@
-// The detector's last step: the log10 approximation within its stated error,
+// The detector's last step: the log10 approximation within its stated bound,
 // and the level it gives equal to the plain double formula rounded to float,
 // bit for bit, most of all where the formula's value lies next to a float
 // rounding boundary.
@@ -61,11 +61,12 @@ std::vector<double> hard_and_random_arguments() {
     return all;
 }
 
-TEST(LevelLog, TheApproximationStaysWithinItsRelativeError) {
+TEST(LevelLog, TheApproximationStaysWithinItsErrorBound) {
     for (double s : hard_and_random_arguments()) {
         const long double exact = std::log10(static_cast<long double>(s));
-        const long double error = std::fabs(log10_approx(s) - exact);
-        ASSERT_LE(error, LOG10_APPROX_ERROR * std::fabs(exact)) << std::hexfloat << "s = " << s;
+        const long double error = std::fabs(half_log10_approx(s) - exact / 2);
+        ASSERT_LE(error, HALF_LOG10_APPROX_ERROR * (std::fabs(exact) + 1))
+            << std::hexfloat << "s = " << s;
     }
 }
 
