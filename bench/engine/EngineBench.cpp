@@ -33,22 +33,32 @@ namespace {
 constexpr uint32_t FRAMES = 1024;
 constexpr size_t SAMPLES = 2 * FRAMES;
 
-std::vector<int16_t> music_block() {
-    std::vector<int16_t> block(SAMPLES);
+// A block on a 64-byte line: every program and every repetition then reads
+// its bytes with the same alignment, where a vector's would start wherever
+// the heap puts it, and 32-byte loads that straddle a line cost more.
+struct alignas(64) Block {
+    int16_t samples[SAMPLES];
+    const int16_t* data() const { return samples; }
+    size_t size() const { return SAMPLES; }
+    int16_t& operator[](size_t i) { return samples[i]; }
+};
+
+Block music_block() {
+    Block block;
     for (uint32_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<int16_t>(20000 * std::sin(0.03 * i) + 3000 * std::sin(0.7 * i));
     return block;
 }
 
-std::vector<int16_t> quiet_block() {
-    std::vector<int16_t> block(SAMPLES);
+Block quiet_block() {
+    Block block;
     for (uint32_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<int16_t>(400 * std::sin(0.02 * i) + 70 * std::sin(1.3 * i));
     return block;
 }
 
-std::vector<int16_t> full_scale_block() {
-    std::vector<int16_t> block(SAMPLES);
+Block full_scale_block() {
+    Block block;
     for (uint32_t i = 0; i < block.size(); ++i)
         block[i] = (i / 2) % 2 == 0 ? 32767 : -32767;
     return block;
@@ -107,7 +117,7 @@ inline int32_t abs_sum_loop(const int16_t* samples) {
 }
 
 void AbsSumLoop(benchmark::State& state) {
-    const std::vector<int16_t> block = music_block();
+    const Block block = music_block();
     for (auto _ : state) {
         benchmark::DoNotOptimize(block.data());
         int32_t sum = abs_sum_loop_best(block.data());
@@ -121,7 +131,7 @@ void AbsSumLimit(benchmark::State& state, SumIsa isa) {
         state.SkipWithError("this CPU lacks the instruction set");
         return;
     }
-    const std::vector<int16_t> block = music_block();
+    const Block block = music_block();
     for (auto _ : state) {
         benchmark::DoNotOptimize(block.data());
         int32_t sum =
@@ -132,8 +142,8 @@ void AbsSumLimit(benchmark::State& state, SumIsa isa) {
 BENCHMARK_CAPTURE(AbsSumLimit, avx2, SumIsa::kAvx2);
 BENCHMARK_CAPTURE(AbsSumLimit, sse2, SumIsa::kSse2);
 
-void LevelDetectorBlock(benchmark::State& state, std::vector<int16_t> (*make_block)()) {
-    const std::vector<int16_t> block = make_block();
+void LevelDetectorBlock(benchmark::State& state, Block (*make_block)()) {
+    const Block block = make_block();
     LevelDetector detector;
     for (auto _ : state) {
         benchmark::DoNotOptimize(block.data());
@@ -149,7 +159,7 @@ BENCHMARK_CAPTURE(LevelDetectorBlock, full_scale, full_scale_block);
 // the ring's running total and the level's logarithm (the plain formula's
 // division, root and libm log10 only where the fast one could round apart).
 void DetectorStepAfterTheSums(benchmark::State& state) {
-    const std::vector<int16_t> block = music_block();
+    const Block block = music_block();
     LevelDetector detector;
     for (auto _ : state) {
         benchmark::DoNotOptimize(block.data());
@@ -161,8 +171,8 @@ BENCHMARK(DetectorStepAfterTheSums);
 
 // The detector as it was with the plain loop: the plain sums, then the rest
 // of a step (a step over two frames costs the rest and next to no sum).
-void NaiveDetectorBlock(benchmark::State& state, std::vector<int16_t> (*make_block)()) {
-    const std::vector<int16_t> block = make_block();
+void NaiveDetectorBlock(benchmark::State& state, Block (*make_block)()) {
+    const Block block = make_block();
     LevelDetector detector;
     for (auto _ : state) {
         benchmark::DoNotOptimize(block.data());
@@ -177,12 +187,12 @@ BENCHMARK_CAPTURE(NaiveDetectorBlock, music, music_block);
 BENCHMARK_CAPTURE(NaiveDetectorBlock, quiet, quiet_block);
 BENCHMARK_CAPTURE(NaiveDetectorBlock, full_scale, full_scale_block);
 
-void BlockSums(benchmark::State& state, SumIsa isa, std::vector<int16_t> (*make_block)()) {
+void BlockSums(benchmark::State& state, SumIsa isa, Block (*make_block)()) {
     if (!sum_isa_supported(isa)) {
         state.SkipWithError("this CPU lacks the instruction set");
         return;
     }
-    const std::vector<int16_t> block = make_block();
+    const Block block = make_block();
     for (auto _ : state) {
         benchmark::DoNotOptimize(block.data());
         float sums[2];
