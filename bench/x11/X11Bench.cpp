@@ -18,6 +18,7 @@
 
 #include "interface/Region.h"
 #include "server/x11/X11Driver.h"
+#include "tests/e2e/support/NoDisplayEvents.h"
 #include "tests/e2e/support/XSession.h"
 
 namespace {
@@ -26,24 +27,8 @@ constexpr int kWidth = 300;
 constexpr int kHeight = 100;
 constexpr size_t kBytes = size_t(kWidth) * kHeight * 4;
 
-// The driver reports nothing anyone needs here.
-class NoEvents final : public server::DisplayEvents {
-public:
-    void PointerMoved(BPoint, uint32, int32) override {}
-    void PointerButtons(BPoint, uint32, int32) override {}
-    void Key(bool, const char*, int32, int32, uint32, int32) override {}
-    void ModifiersChanged(uint32) override {}
-    void WindowMoved(int32, BPoint) override {}
-    void WindowResized(int32, float, float) override {}
-    void WindowCloseRequested(int32) override {}
-    void WindowActivated(int32) override {}
-    void WindowWorkspacesChanged(int32, uint32) override {}
-    void WorkspaceSwitched(int32) override {}
-    void PointerWheel(BPoint, float, float, int32) override {}
-};
-
 struct Window {
-    NoEvents events;
+    e2e::NoDisplayEvents events;
     std::unique_ptr<server::x11::X11Driver> driver;
     // Two different frames; presenting them in turn changes every pixel
     // without spending time on drawing.

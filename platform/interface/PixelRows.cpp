@@ -89,18 +89,6 @@ inline __m128i blend4(__m128i d, __m128i s) {
 
 // Branch-free: keyed covers change between kept and replaced pixels too often
 // along a row for a branch to pay.
-void over_row_sse2(uint32* dst, const uint32* src, int32 count) {
-    const __m128i magic = _mm_set1_epi32(MAGIC);
-    int32 i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = load4(src + i);
-        const __m128i keep = _mm_cmpeq_epi32(s, magic);
-        store4(dst + i,
-               _mm_or_si128(_mm_and_si128(keep, load4(dst + i)), _mm_andnot_si128(keep, s)));
-    }
-    painter::OverRowScalar(dst + i, src + i, count - i);
-}
-
 void over_row_onto_sse2(uint32* dst, const uint32* under, const uint32* src, int32 count) {
     const __m128i magic = _mm_set1_epi32(MAGIC);
     int32 i = 0;
@@ -111,6 +99,11 @@ void over_row_onto_sse2(uint32* dst, const uint32* under, const uint32* src, int
                _mm_or_si128(_mm_and_si128(keep, load4(under + i)), _mm_andnot_si128(keep, s)));
     }
     painter::OverRowOntoScalar(dst + i, under + i, src + i, count - i);
+}
+
+// Over in place: the pixels kept are the destination's own.
+void over_row_sse2(uint32* dst, const uint32* src, int32 count) {
+    over_row_onto_sse2(dst, dst, src, count);
 }
 
 // Rows up to this many pixels are copied by the vector loops below: past it
@@ -192,16 +185,6 @@ void alpha_row_sse2(uint32* dst, const uint32* src, int32 count) {
     return _mm256_or_si256(div255_8(lo), _mm256_slli_epi16(div255_8(hi), 8));
 }
 
-[[gnu::target("avx2")]] void over_row_avx2(uint32* dst, const uint32* src, int32 count) {
-    const __m256i magic = _mm256_set1_epi32(MAGIC);
-    int32 i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i s = load8(src + i);
-        store8(dst + i, _mm256_blendv_epi8(s, load8(dst + i), _mm256_cmpeq_epi32(s, magic)));
-    }
-    over_row_sse2(dst + i, src + i, count - i);
-}
-
 // The last count % 8 pixels through a mask: a needle's band row is a few
 // vectors at most, and a scalar tail would cost as much as the rest.
 [[gnu::target("avx2")]] void over_row_onto_avx2(uint32* dst, const uint32* under, const uint32* src,
@@ -222,6 +205,10 @@ void alpha_row_sse2(uint32* dst, const uint32* src, int32 count) {
     const __m256i u = _mm256_maskload_epi32(u_at, tail);
     _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), tail,
                            _mm256_blendv_epi8(s, u, _mm256_cmpeq_epi32(s, magic)));
+}
+
+[[gnu::target("avx2")]] void over_row_avx2(uint32* dst, const uint32* src, int32 count) {
+    over_row_onto_avx2(dst, dst, src, count);
 }
 
 [[gnu::target("avx2")]] void copy_row_avx2(uint32* dst, const uint32* src, int32 count) {

@@ -11,6 +11,7 @@
 
 #include "interface/Region.h"
 #include "server/x11/X11Driver.h"
+#include "tests/e2e/support/NoDisplayEvents.h"
 #include "tests/e2e/support/XSession.h"
 
 namespace {
@@ -22,21 +23,6 @@ constexpr int kHeight = 80;
 constexpr BRect kWhole(0, 0, kWidth - 1, kHeight - 1);
 // About a needle's band: small enough for a plain put.
 constexpr BRect kBand(20, 10, 40, 70);
-
-class NoEvents final : public server::DisplayEvents {
-public:
-    void PointerMoved(BPoint, uint32, int32) override {}
-    void PointerButtons(BPoint, uint32, int32) override {}
-    void Key(bool, const char*, int32, int32, uint32, int32) override {}
-    void ModifiersChanged(uint32) override {}
-    void WindowMoved(int32, BPoint) override {}
-    void WindowResized(int32, float, float) override {}
-    void WindowCloseRequested(int32) override {}
-    void WindowActivated(int32) override {}
-    void WindowWorkspacesChanged(int32, uint32) override {}
-    void WorkspaceSwitched(int32) override {}
-    void PointerWheel(BPoint, float, float, int32) override {}
-};
 
 // A frame of one colour, with the band in another.
 struct Frame {
@@ -105,7 +91,7 @@ protected:
         return e2e::wait_until([&] { return Shown(x) == frame.pixels; }, 5000);
     }
 
-    NoEvents fEvents;
+    e2e::NoDisplayEvents fEvents;
     std::unique_ptr<e2e::XSession> fSession;
     std::unique_ptr<X11Driver> fDriver;
 };
