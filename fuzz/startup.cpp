@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "drawing/MeterAlert.h"
-#include "drawing/VUView.h"
-#include "engine/VUMeter.h"
+#include "meter/MeterAlert.h"
+#include "meter/VUView.h"
+#include "meter/VUMeter.h"
 #include "fuzz/FuzzCheck.h"
 #include "plugin/VUPlugin.h"
 #include "support/Relaxed.h"

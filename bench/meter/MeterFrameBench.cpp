@@ -33,8 +33,8 @@
 
 #include "drawing/DialImages.h"
 #include "drawing/NeedleGeometry.h"
-#include "drawing/VUView.h"
-#include "engine/VUMeter.h"
+#include "meter/VUView.h"
+#include "meter/VUMeter.h"
 #include "interface/Bitmap.h"
 #include "prefs/VUPrefs.h"
 #include "storage/Directory.h"

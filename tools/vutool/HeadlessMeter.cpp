@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "drawing/MeterAlert.h"
-#include "drawing/VUView.h"
-#include "engine/VUMeter.h"
+#include "meter/MeterAlert.h"
+#include "meter/VUView.h"
+#include "meter/VUMeter.h"
 #include "interface/Bitmap.h"
 #include "prefs/VUPrefs.h"
 #include "support/Relaxed.h"

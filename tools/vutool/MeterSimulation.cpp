@@ -1,9 +1,9 @@
 #include "tools/vutool/MeterSimulation.h"
 
-#include "drawing/VUView.h"
+#include "meter/VUView.h"
 #include "engine/Ballistics.h"
 #include "engine/LevelDetector.h"
-#include "engine/VUMeter.h"
+#include "meter/VUMeter.h"
 #include "kernel/Clock.h"
 #include "support/Relaxed.h"
 #include "tools/vutool/HeadlessMeter.h"

@@ -1,5 +1,5 @@
 // The benaphore drawing lock: exclusion, and the phantom count of failed tries.
-#include "drawing/DrawingLock.h"
+#include "meter/DrawingLock.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 // are [[gnu::hot]], kept beside Render in the text (see VUPlugin.h).
 #include <atomic>
 
-#include "drawing/VUView.h"
+#include "meter/VUView.h"
 #include "engine/Ballistics.h"
 #include "kernel/OS.h"
 #include "prefs/VUPrefs.h"

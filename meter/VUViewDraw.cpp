@@ -17,11 +17,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "drawing/DrawingLock.h"
+#include "meter/DrawingLock.h"
 #include "drawing/NeedleGeometry.h"
 #include "drawing/SmoothLine.h"
-#include "drawing/VUView.h"
-#include "engine/VUMeter.h"
+#include "meter/VUView.h"
+#include "meter/VUMeter.h"
 #include "interface/Bitmap.h"
 #include "interface/PixelRows.h"
 #include "prefs/VUPrefs.h"

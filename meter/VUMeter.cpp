@@ -1,9 +1,9 @@
-#include "engine/VUMeter.h"
+#include "meter/VUMeter.h"
 
 #include <new>
 
-#include "drawing/MeterAlert.h"
-#include "drawing/VUView.h"
+#include "meter/MeterAlert.h"
+#include "meter/VUView.h"
 #include "engine/LevelDetector.h"
 #include "plugin/VUPlugin.h"
 #include "prefs/VUPrefs.h"

@@ -1,14 +1,14 @@
 // VUView: construction and destruction, the context menu and shortcuts, the
 // window drag and the Draw hook.
-#include "drawing/VUView.h"
+#include "meter/VUView.h"
 
 #include <new>
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
-#include "drawing/DrawingLock.h"
+#include "meter/DrawingLock.h"
 #include "drawing/NeedleGeometry.h"
-#include "engine/VUMeter.h"
+#include "meter/VUMeter.h"
 #include "interface/Bitmap.h"
 #include "interface/MenuItem.h"
 #include "interface/PopUpMenu.h"

@@ -11,9 +11,9 @@
 #include <new>
 
 #include "drawing/DialImages.h"
-#include "drawing/DrawingLock.h"
-#include "drawing/MeterAlert.h"
-#include "drawing/VUView.h"
+#include "meter/DrawingLock.h"
+#include "meter/MeterAlert.h"
+#include "meter/VUView.h"
 #include "interface/Bitmap.h"
 #include "prefs/VUPrefs.h"
 #include "storage/Entry.h"

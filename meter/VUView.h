@@ -14,7 +14,7 @@
 // The needle fields and blocks_since_pulse are touched by both threads
 // without a lock: every access goes through std::atomic_ref (relaxed).
 // The images, offscreen and offscreen_view are guarded by the add-on-wide
-// drawing lock (drawing/DrawingLock.h); the lock order is in VUViewDraw.cpp.
+// drawing lock (meter/DrawingLock.h); the lock order is in VUViewDraw.cpp.
 //
 // Files: VUView.cpp (construction, menu, mouse), VUViewBallistics.cpp
 // (NeedleValues, CalcNeedles, Pulse), VUViewDraw.cpp (DrawVU),

@@ -1,4 +1,4 @@
-#include "drawing/DrawingLock.h"
+#include "meter/DrawingLock.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "drawing/MeterAlert.h"
+#include "meter/MeterAlert.h"
 
 #include <atomic>
 
