@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "meter/MeterAlert.h"
-#include "meter/VUView.h"
-#include "meter/VUMeter.h"
 #include "fuzz/FuzzCheck.h"
+#include "meter/MeterAlert.h"
+#include "meter/VUMeter.h"
+#include "meter/VUView.h"
 #include "plugin/VUPlugin.h"
 #include "support/Relaxed.h"
 

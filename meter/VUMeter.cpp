@@ -2,9 +2,9 @@
 
 #include <new>
 
+#include "engine/LevelDetector.h"
 #include "meter/MeterAlert.h"
 #include "meter/VUView.h"
-#include "engine/LevelDetector.h"
 #include "plugin/VUPlugin.h"
 #include "prefs/VUPrefs.h"
 #include "support/Relaxed.h"

@@ -6,12 +6,12 @@
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
-#include "meter/DrawingLock.h"
 #include "drawing/NeedleGeometry.h"
-#include "meter/VUMeter.h"
 #include "interface/Bitmap.h"
 #include "interface/MenuItem.h"
 #include "interface/PopUpMenu.h"
+#include "meter/DrawingLock.h"
+#include "meter/VUMeter.h"
 
 VUView::VUView(BRect frame) : BView(frame, "VUView", B_FOLLOW_ALL, B_WILL_DRAW | B_PULSE_NEEDED) {
     // Every frame paints every pixel: the platform never erases the view.

@@ -8,9 +8,9 @@
 // are [[gnu::hot]], kept beside Render in the text (see VUPlugin.h).
 #include <atomic>
 
-#include "meter/VUView.h"
 #include "engine/Ballistics.h"
 #include "kernel/OS.h"
+#include "meter/VUView.h"
 #include "prefs/VUPrefs.h"
 #include "support/Relaxed.h"
 

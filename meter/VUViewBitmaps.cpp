@@ -11,10 +11,10 @@
 #include <new>
 
 #include "drawing/DialImages.h"
+#include "interface/Bitmap.h"
 #include "meter/DrawingLock.h"
 #include "meter/MeterAlert.h"
 #include "meter/VUView.h"
-#include "interface/Bitmap.h"
 #include "prefs/VUPrefs.h"
 #include "storage/Entry.h"
 #include "support/Relaxed.h"

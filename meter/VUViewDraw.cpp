@@ -17,13 +17,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "meter/DrawingLock.h"
 #include "drawing/NeedleGeometry.h"
 #include "drawing/SmoothLine.h"
-#include "meter/VUView.h"
-#include "meter/VUMeter.h"
 #include "interface/Bitmap.h"
 #include "interface/PixelRows.h"
+#include "meter/DrawingLock.h"
+#include "meter/VUMeter.h"
+#include "meter/VUView.h"
 #include "prefs/VUPrefs.h"
 #include "support/Relaxed.h"
 

@@ -62,8 +62,8 @@
 #include <thread>
 #include <vector>
 
-#include "meter/VUView.h"
 #include "meter/VUMeter.h"
+#include "meter/VUView.h"
 #include "plugin/VUPlugin.h"
 #include "server/Server.h"
 #include "support/Relaxed.h"

@@ -33,9 +33,9 @@
 
 #include "drawing/DialImages.h"
 #include "drawing/NeedleGeometry.h"
-#include "meter/VUView.h"
-#include "meter/VUMeter.h"
 #include "interface/Bitmap.h"
+#include "meter/VUMeter.h"
+#include "meter/VUView.h"
 #include "prefs/VUPrefs.h"
 #include "storage/Directory.h"
 #include "support/Relaxed.h"

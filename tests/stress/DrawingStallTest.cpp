@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "meter/VUView.h"
 #include "meter/VUMeter.h"
+#include "meter/VUView.h"
 #include "plugin/VUPlugin.h"
 #include "prefs/VUPrefs.h"
 #include "support/Relaxed.h"

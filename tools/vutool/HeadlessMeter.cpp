@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "meter/MeterAlert.h"
-#include "meter/VUView.h"
-#include "meter/VUMeter.h"
 #include "interface/Bitmap.h"
+#include "meter/MeterAlert.h"
+#include "meter/VUMeter.h"
+#include "meter/VUView.h"
 #include "prefs/VUPrefs.h"
 #include "support/Relaxed.h"
 

@@ -1,10 +1,10 @@
 #include "tools/vutool/MeterSimulation.h"
 
-#include "meter/VUView.h"
 #include "engine/Ballistics.h"
 #include "engine/LevelDetector.h"
-#include "meter/VUMeter.h"
 #include "kernel/Clock.h"
+#include "meter/VUMeter.h"
+#include "meter/VUView.h"
 #include "support/Relaxed.h"
 #include "tools/vutool/HeadlessMeter.h"
 
