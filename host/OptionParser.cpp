@@ -109,35 +109,31 @@ OptionParser& OptionParser::Switch(std::string name, std::string help, bool* on)
 
 OptionParser& OptionParser::Value(std::string name, std::string valueName, std::string help,
                                   Setter set) {
-    return Add({std::move(name),
-                {},
-                Takes::kValue,
-                std::move(valueName),
-                std::move(help),
-                std::move(set),
-                false});
+    return AddValue(Takes::kValue, false, std::move(name), std::move(valueName), std::move(help),
+                    std::move(set));
 }
 
 OptionParser& OptionParser::RequiredValue(std::string name, std::string valueName, std::string help,
                                           Setter set) {
-    return Add({std::move(name),
-                {},
-                Takes::kValue,
-                std::move(valueName),
-                std::move(help),
-                std::move(set),
-                true});
+    return AddValue(Takes::kValue, true, std::move(name), std::move(valueName), std::move(help),
+                    std::move(set));
 }
 
 OptionParser& OptionParser::OptionalValue(std::string name, std::string valueName, std::string help,
                                           Setter set) {
+    return AddValue(Takes::kOptionalValue, false, std::move(name), std::move(valueName),
+                    std::move(help), std::move(set));
+}
+
+OptionParser& OptionParser::AddValue(Takes takes, bool required, std::string name,
+                                     std::string valueName, std::string help, Setter set) {
     return Add({std::move(name),
                 {},
-                Takes::kOptionalValue,
+                takes,
                 std::move(valueName),
                 std::move(help),
                 std::move(set),
-                false});
+                required});
 }
 
 OptionParser& OptionParser::Operands(std::string noun, int min, int max,

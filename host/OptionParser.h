@@ -106,6 +106,10 @@ private:
     };
 
     OptionParser& Add(Option option);
+    // An option that takes a value, as Value, RequiredValue and OptionalValue
+    // declare it.
+    OptionParser& AddValue(Takes takes, bool required, std::string name, std::string valueName,
+                           std::string help, Setter set);
     const Option* Find(const std::string& name) const;
 
     std::string fCommand;

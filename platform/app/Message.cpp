@@ -109,17 +109,27 @@ status_t BMessage::AddValue(const char* name, T value) {
     return B_OK;
 }
 
+// The stored value at `index` of the named field of T's type, or an error
+// (and `stored` untouched).
 template <typename T>
-status_t BMessage::FindValue(const char* name, int32 index, T* value) const {
+status_t BMessage::FindStored(const char* name, int32 index, const T** stored) const {
     status_t error;
     Field* field = FindField(name, TypeOf<T>(), &error);
     if (!field)
         return error;
     if (index < 0 || size_t(index) >= field->values.size())
         return B_BAD_INDEX;
-    if (value)
-        *value = std::get<T>(field->values[size_t(index)]);
+    *stored = &std::get<T>(field->values[size_t(index)]);
     return B_OK;
+}
+
+template <typename T>
+status_t BMessage::FindValue(const char* name, int32 index, T* value) const {
+    const T* stored = nullptr;
+    status_t error = FindStored(name, index, &stored);
+    if (error == B_OK && value)
+        *value = *stored;
+    return error;
 }
 
 template <typename T>
@@ -138,69 +148,69 @@ bool BMessage::HasValue(const char* name, int32 index) const {
 }
 
 // ---- typed entry points ----
+//
+// Each kind of entry point is defined once and stamped out, one line a type,
+// for the types that take their value as it is; those that convert it (a
+// C string, a pointer to a ref or a message) are written out after.
 
-status_t BMessage::AddInt16(const char* name, int16 value) {
-    return AddValue(name, value);
-}
-status_t BMessage::AddInt32(const char* name, int32 value) {
-    return AddValue(name, value);
-}
-status_t BMessage::AddInt64(const char* name, int64 value) {
-    return AddValue(name, value);
-}
-status_t BMessage::AddFloat(const char* name, float value) {
-    return AddValue(name, value);
-}
-status_t BMessage::AddBool(const char* name, bool value) {
-    return AddValue(name, value);
-}
+// The types whose Add takes the value as it is, each of which has a Has too.
+#define PLAIN_FIELD_TYPES(X) \
+    X(Int16, int16)          \
+    X(Int32, int32)          \
+    X(Int64, int64)          \
+    X(Float, float)          \
+    X(Bool, bool)            \
+    X(Pointer, const void*)  \
+    X(Point, BPoint)         \
+    X(Rect, BRect)
+
+#define DEFINE_ADD(Kind, T)                                   \
+    status_t BMessage::Add##Kind(const char* name, T value) { \
+        return AddValue(name, value);                         \
+    }
+PLAIN_FIELD_TYPES(DEFINE_ADD)
+#undef DEFINE_ADD
+
 status_t BMessage::AddString(const char* name, const char* value) {
     return value ? AddValue(name, std::string(value)) : B_BAD_VALUE;
 }
 status_t BMessage::AddString(const char* name, const BString& value) {
     return AddValue(name, std::string(value.String()));
 }
-status_t BMessage::AddPointer(const char* name, const void* value) {
-    return AddValue(name, value);
-}
 status_t BMessage::AddRef(const char* name, const entry_ref* value) {
     return value ? AddValue(name, *value) : B_BAD_VALUE;
-}
-status_t BMessage::AddPoint(const char* name, BPoint value) {
-    return AddValue(name, value);
-}
-status_t BMessage::AddRect(const char* name, BRect value) {
-    return AddValue(name, value);
 }
 status_t BMessage::AddMessage(const char* name, const BMessage* value) {
     return value ? AddValue(name, *value) : B_BAD_VALUE;
 }
 
-status_t BMessage::FindInt16(const char* name, int32 index, int16* value) const {
-    return FindValue(name, index, value);
-}
-status_t BMessage::FindInt32(const char* name, int32 index, int32* value) const {
-    return FindValue(name, index, value);
-}
-status_t BMessage::FindInt64(const char* name, int32 index, int64* value) const {
-    return FindValue(name, index, value);
-}
-status_t BMessage::FindFloat(const char* name, int32 index, float* value) const {
-    return FindValue(name, index, value);
-}
-status_t BMessage::FindBool(const char* name, int32 index, bool* value) const {
-    return FindValue(name, index, value);
-}
+#define DEFINE_FIND(Kind, T)                                                       \
+    status_t BMessage::Find##Kind(const char* name, int32 index, T* value) const { \
+        return FindValue(name, index, value);                                      \
+    }
+DEFINE_FIND(Int16, int16)
+DEFINE_FIND(Int32, int32)
+DEFINE_FIND(Int64, int64)
+DEFINE_FIND(Float, float)
+DEFINE_FIND(Bool, bool)
+DEFINE_FIND(Ref, entry_ref)
+#undef DEFINE_FIND
+
+#define DEFINE_FIND_FIRST(Kind, T)                                    \
+    status_t BMessage::Find##Kind(const char* name, T* value) const { \
+        return FindValue(name, 0, value);                             \
+    }
+DEFINE_FIND_FIRST(Point, BPoint)
+DEFINE_FIND_FIRST(Rect, BRect)
+DEFINE_FIND_FIRST(Message, BMessage)
+#undef DEFINE_FIND_FIRST
+
 status_t BMessage::FindString(const char* name, int32 index, const char** value) const {
-    status_t error;
-    Field* field = FindField(name, B_STRING_TYPE, &error);
-    if (!field)
-        return error;
-    if (index < 0 || size_t(index) >= field->values.size())
-        return B_BAD_INDEX;
-    if (value)
-        *value = std::get<std::string>(field->values[size_t(index)]).c_str();
-    return B_OK;
+    const std::string* stored = nullptr;
+    status_t error = FindStored(name, index, &stored);
+    if (error == B_OK && value)
+        *value = stored->c_str();
+    return error;
 }
 status_t BMessage::FindString(const char* name, BString* value) const {
     const char* text;
@@ -216,65 +226,31 @@ status_t BMessage::FindPointer(const char* name, int32 index, void** value) cons
         *value = const_cast<void*>(pointer);
     return error;
 }
-status_t BMessage::FindRef(const char* name, int32 index, entry_ref* value) const {
-    return FindValue(name, index, value);
-}
-status_t BMessage::FindPoint(const char* name, BPoint* value) const {
-    return FindValue(name, 0, value);
-}
-status_t BMessage::FindRect(const char* name, BRect* value) const {
-    return FindValue(name, 0, value);
-}
-status_t BMessage::FindMessage(const char* name, BMessage* value) const {
-    return FindValue(name, 0, value);
-}
 
-bool BMessage::HasInt16(const char* name, int32 index) const {
-    return HasValue<int16>(name, index);
-}
-bool BMessage::HasInt32(const char* name, int32 index) const {
-    return HasValue<int32>(name, index);
-}
-bool BMessage::HasInt64(const char* name, int32 index) const {
-    return HasValue<int64>(name, index);
-}
-bool BMessage::HasFloat(const char* name, int32 index) const {
-    return HasValue<float>(name, index);
-}
-bool BMessage::HasBool(const char* name, int32 index) const {
-    return HasValue<bool>(name, index);
-}
-bool BMessage::HasString(const char* name, int32 index) const {
-    return HasValue<std::string>(name, index);
-}
-bool BMessage::HasPointer(const char* name, int32 index) const {
-    return HasValue<const void*>(name, index);
-}
-bool BMessage::HasRef(const char* name, int32 index) const {
-    return HasValue<entry_ref>(name, index);
-}
-bool BMessage::HasPoint(const char* name, int32 index) const {
-    return HasValue<BPoint>(name, index);
-}
-bool BMessage::HasRect(const char* name, int32 index) const {
-    return HasValue<BRect>(name, index);
-}
+#define DEFINE_HAS(Kind, T)                                         \
+    bool BMessage::Has##Kind(const char* name, int32 index) const { \
+        return HasValue<T>(name, index);                            \
+    }
+PLAIN_FIELD_TYPES(DEFINE_HAS)
+DEFINE_HAS(String, std::string)
+DEFINE_HAS(Ref, entry_ref)
+#undef DEFINE_HAS
 
-status_t BMessage::ReplaceInt32(const char* name, int32 value) {
-    return ReplaceValue(name, value);
-}
-status_t BMessage::ReplaceFloat(const char* name, float value) {
-    return ReplaceValue(name, value);
-}
-status_t BMessage::ReplaceBool(const char* name, bool value) {
-    return ReplaceValue(name, value);
-}
+#define DEFINE_REPLACE(Kind, T)                                   \
+    status_t BMessage::Replace##Kind(const char* name, T value) { \
+        return ReplaceValue(name, value);                         \
+    }
+DEFINE_REPLACE(Int32, int32)
+DEFINE_REPLACE(Float, float)
+DEFINE_REPLACE(Bool, bool)
+DEFINE_REPLACE(Point, BPoint)
+#undef DEFINE_REPLACE
+
 status_t BMessage::ReplaceString(const char* name, const char* value) {
     return value ? ReplaceValue(name, std::string(value)) : B_BAD_VALUE;
 }
-status_t BMessage::ReplacePoint(const char* name, BPoint value) {
-    return ReplaceValue(name, value);
-}
+
+#undef PLAIN_FIELD_TYPES
 
 // ---- whole-message queries ----
 

@@ -98,6 +98,8 @@ private:
     template <typename T>
     status_t AddValue(const char* name, T value);
     template <typename T>
+    status_t FindStored(const char* name, int32 index, const T** stored) const;
+    template <typename T>
     status_t FindValue(const char* name, int32 index, T* value) const;
     template <typename T>
     status_t ReplaceValue(const char* name, T value);

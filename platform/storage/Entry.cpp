@@ -122,18 +122,18 @@ status_t BEntry::GetName(char* buffer) const {
     return B_OK;
 }
 
+// The parent as BPath::GetParent finds it: one rule for both.
 status_t BEntry::GetParent(BEntry* parent) const {
     if (!parent) {
         return B_BAD_VALUE;
     }
-    if (fStatus != B_OK) {
-        return fStatus;
+    BPath path;
+    BPath parentPath;
+    status_t status = GetPath(&path);
+    if (status == B_OK) {
+        status = path.GetParent(&parentPath);
     }
-    if (fPath == "/") {
-        return B_ENTRY_NOT_FOUND;
-    }
-    size_t slash = fPath.rfind('/');
-    return parent->SetTo(slash == 0 ? "/" : fPath.substr(0, slash).c_str());
+    return status == B_OK ? parent->SetTo(parentPath.Path()) : status;
 }
 
 bool BEntry::operator==(const BEntry& other) const {
