@@ -147,6 +147,13 @@ TEST_F(VuplayTest, TheMeterRunsMovesClosesFromItsMenuAndComesBackWhereItWasLeft)
     EXPECT_TRUE(wait_until([&] {
         return Property("METER", "_NET_FRAME_EXTENTS").find("= 0, 0, 0, 0") != std::string::npos;
     })) << Property("METER", "_NET_FRAME_EXTENTS");
+    // Told apart by docks, which match its class to the desktop entry's
+    // StartupWMClass.
+    std::ifstream entry(VU_SOURCE_DIR "/data/vu-meter.desktop");
+    const std::string entryText(std::istreambuf_iterator<char>(entry), {});
+    EXPECT_NE(entryText.find("\nStartupWMClass=VU-Meter\n"), std::string::npos) << entryText;
+    EXPECT_NE(Property("METER", "WM_CLASS").find("= \"vu-meter\", \"VU-Meter\""), std::string::npos)
+        << Property("METER", "WM_CLASS");
     RunResult frame = Tool({"xwininfo", "-frame", "-name", "METER"});
     EXPECT_NE(frame.out.find("Width: 300"), std::string::npos);
     EXPECT_NE(frame.out.find("Height: 100"), std::string::npos);

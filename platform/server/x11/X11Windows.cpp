@@ -129,7 +129,8 @@ void X11Driver::DoCreate(int32 id, const WindowDescription& description,
 
     XStoreName(fDisplay, window.xid, description.title.c_str());
     write_utf8(fDisplay, window.xid, fAtoms, fAtoms.netWmName, description.title);
-    XClassHint classHint = {const_cast<char*>("vu"), const_cast<char*>("VU")};
+    // The desktop entry's StartupWMClass: docks match the launcher to the windows.
+    XClassHint classHint = {const_cast<char*>("vu-meter"), const_cast<char*>("VU-Meter")};
     XSetClassHint(fDisplay, window.xid, &classHint);
     write_cardinal(fDisplay, window.xid, fAtoms.netWmPid, XA_CARDINAL, unsigned(getpid()));
     SetSizeHints(window);
