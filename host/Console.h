@@ -1,6 +1,10 @@
 // vuplay's stderr: messages from any thread, and the one-line progress the
 // main thread keeps up to date when stderr is a terminal. A message first
 // clears the progress line so the two never mix.
+//
+// The progress line fits the terminal's width: a name too wide for it is
+// shortened in its middle. The width is read again after SIGWINCH (the
+// handler only raises a flag), so the next redraw fits the new width.
 #pragma once
 
 #include <mutex>
@@ -10,29 +14,40 @@ namespace vuplay {
 
 class Console {
 public:
-    Console();  // looks whether stderr is a terminal
+    Console();  // looks whether stderr is a terminal, and how wide it is
+    ~Console();
 
     // "vuplay: <text>" on a line of its own. Any thread.
     void Message(const std::string& text);
-    // Replaces the progress line; nothing when stderr is not a terminal.
-    void Progress(const std::string& line);
+    // Replaces the progress line: `name` (shortened to fit) and then
+    // `details`; nothing when stderr is not a terminal. Main thread.
+    void Progress(const std::string& name, const std::string& details);
     // Ends the progress line, leaving it visible.
     void EndProgress();
 
     bool IsTerminal() const { return fTerminal; }
+    // The terminal's columns as last read; 0 when unknown.
+    int Columns();
 
 private:
-    std::mutex fLock;  // guards fProgressShown and the order of writes
+    std::mutex fLock;  // guards fProgressShown, fColumns and the order of writes
     bool fTerminal;
     bool fProgressShown = false;
+    int fColumns = 0;
 };
 
 // "1:02" (or "1:02:03" from an hour on) for a number of seconds, rounded down.
 std::string clock_text(double seconds);
 
-// "file.flac  1:02 / 3:45" (or "demo  0:12" when the length is unknown),
-// with "  paused" after it while paused.
-std::string progress_line(const std::string& name, double elapsedSeconds, double totalSeconds,
-                          bool paused = false);
+// "  1:02 / 3:45" (or "  0:12" when the length is unknown), with "  paused"
+// after it while paused: what follows the name in the progress line.
+std::string progress_details(double elapsedSeconds, double totalSeconds, bool paused = false);
+
+// `name` then `details` in at most `columns` - 1 columns (the last one left
+// free, so that the terminal never wraps the line): a name too wide loses
+// its middle to "…", keeping its start and its end (the extension); details
+// too wide for even that are cut at their end. `columns` 0: unlimited. A
+// column is a character (UTF-8 sequences are never split).
+std::string fit_line(const std::string& name, const std::string& details, int columns);
 
 }  // namespace vuplay

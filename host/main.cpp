@@ -133,16 +133,15 @@ void show_jack_progress(Console& console, const JackInput& jack, bool paused) {
         return;
     }
     const JackStatus status = jack.Status();
-    std::string line =
-        progress_line("JACK " + status.clientName, status.secondsMetered, -1, paused);
+    std::string details = progress_details(status.secondsMetered, -1, paused);
     if (status.connected) {
-        line += "  " + std::to_string(status.rate) + " Hz, " + std::to_string(status.bufferFrames) +
-                " frames";
+        details += "  " + std::to_string(status.rate) + " Hz, " +
+                   std::to_string(status.bufferFrames) + " frames";
     } else {
-        line += "  waiting for the server";
+        details += "  waiting for the server";
     }
-    line += ", " + std::to_string(status.xruns) + (status.xruns == 1 ? " xrun" : " xruns");
-    console.Progress(line);
+    details += ", " + std::to_string(status.xruns) + (status.xruns == 1 ? " xrun" : " xruns");
+    console.Progress("JACK " + status.clientName, details);
 }
 #endif
 
@@ -158,9 +157,10 @@ void show_progress(Console& console, const Player& player) {
     if (now.totalFrames >= 0 && position > now.totalFrames) {
         position = now.totalFrames;
     }
-    console.Progress(progress_line(now.name, double(position) / now.rate,
-                                   now.totalFrames < 0 ? -1 : double(now.totalFrames) / now.rate,
-                                   now.paused));
+    console.Progress(now.name,
+                     progress_details(double(position) / now.rate,
+                                      now.totalFrames < 0 ? -1 : double(now.totalFrames) / now.rate,
+                                      now.paused));
 }
 
 // --list-sources: the table on stdout.

@@ -6,10 +6,12 @@
 #include <pty.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -32,8 +34,12 @@ using namespace std::chrono_literals;
 // which it is the controlling process, as a shell's foreground job is.
 class TerminalProgram {
 public:
-    TerminalProgram(const std::vector<std::string>& argv, const ChildEnvironment& env) {
-        if (openpty(&fMaster, &fSlave, nullptr, nullptr, nullptr) != 0) {
+    TerminalProgram(const std::vector<std::string>& argv, const ChildEnvironment& env,
+                    int columns = 80) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        if (openpty(&fMaster, &fSlave, nullptr, nullptr, &size) != 0) {
             return;
         }
         fcntl(fMaster, F_SETFL, O_NONBLOCK);
@@ -73,6 +79,13 @@ public:
         EXPECT_EQ(write(fMaster, keys.data(), keys.size()), ssize_t(keys.size()));
     }
     void Signal(int sig) { kill(fPid, sig); }
+    // As a terminal window resized: the kernel sends SIGWINCH.
+    void Resize(int columns) {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        ioctl(fMaster, TIOCSWINSZ, &size);
+    }
 
     // The terminal as the program sees it: each key as typed, without echo.
     bool KeysMode() const {
@@ -143,7 +156,7 @@ protected:
         write_tone(dir.File("second.wav"), 30);
         write_tone(dir.File("short.wav"), 1);
     }
-    std::unique_ptr<TerminalProgram> Start(std::vector<std::string> files) {
+    std::unique_ptr<TerminalProgram> Start(std::vector<std::string> files, int columns = 80) {
         std::vector<std::string> args = {VUPLAY_PATH,         "--headless",    "--no-audio",
                                          "--plugin",          FAKE_ADDON_PATH, "--settings-dir",
                                          dir.File("settings")};
@@ -151,7 +164,8 @@ protected:
             args.push_back(dir.File(file));
         }
         std::remove(dir.File("settings/fake.log").c_str());
-        auto program = std::make_unique<TerminalProgram>(args, ChildEnvironment{"TERM=xterm"});
+        auto program =
+            std::make_unique<TerminalProgram>(args, ChildEnvironment{"TERM=xterm"}, columns);
         EXPECT_TRUE(program->Started());
         return program;
     }
@@ -212,6 +226,49 @@ TEST_F(VuplayKeys, SpacePausesArrowsSeekNGoesToTheNextFileAndQQuitsSaving) {
     const std::string log = Log();
     EXPECT_NE(log.find("song second.wav"), std::string::npos) << log;
     EXPECT_NE(log.find("cleanup"), std::string::npos) << "q cleans up, so the settings are saved";
+}
+
+// The progress lines drawn so far, each as wide as it shows (characters, the
+// escape sequences left out).
+std::vector<size_t> progress_widths(const std::string& output) {
+    std::vector<size_t> widths;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line, '\r');) {
+        const size_t escape = line.find("\x1b[K");
+        if (escape == std::string::npos) {
+            continue;  // not a progress line
+        }
+        line.erase(escape);
+        widths.push_back(size_t(std::count_if(line.begin(), line.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        })));
+    }
+    return widths;
+}
+
+TEST_F(VuplayKeys, TheProgressLineFitsTheTerminalAndFollowsItsNewWidth) {
+    const std::string name = std::string(78, 'x') + ".wav";  // 82 characters
+    write_tone(dir.File(name), 30);
+    auto vuplay = Start({name}, 40);
+    auto drawn = [&] { return progress_widths(vuplay->Output()); };
+    ASSERT_TRUE(vuplay->Eventually([&] { return drawn().size() >= 3; })) << vuplay->Output();
+    for (size_t width : drawn()) {
+        EXPECT_EQ(width, 39u) << vuplay->Output();  // shortened to the last column but one
+    }
+    // From the first progress line on, each update redraws it in place.
+    auto newLineAfterProgress = [&] {
+        const std::string& output = vuplay->Output();
+        return output.find('\n', output.find("\x1b[K")) != std::string::npos;
+    };
+    EXPECT_FALSE(newLineAfterProgress()) << vuplay->Output();
+    EXPECT_NE(vuplay->Output().find("x\u2026xxxxxxxx.wav  0:"), std::string::npos);
+
+    vuplay->Resize(80);
+    EXPECT_TRUE(vuplay->Eventually([&] { return drawn().back() == 79u; })) << vuplay->Output();
+    EXPECT_FALSE(newLineAfterProgress()) << vuplay->Output();
+    vuplay->Type("q");
+    const int status = vuplay->WaitStatus();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << vuplay->Output();
 }
 
 TEST_F(VuplayKeys, TheTerminalGetsItsModeBackHoweverVuplayEnds) {
