@@ -22,3 +22,9 @@ void set_meter_alert_observer(MeterAlertObserver observer);
 // fall-back at once. The observer above is told first either way.
 using MeterAlertReporter = void (*)(const char* title, const char* text, alert_type type);
 void set_meter_alert_reporter(MeterAlertReporter reporter);
+
+// Shown once when the settings file's meter settings (type, reference level,
+// peak lamp) were damaged and the meter starts from their defaults.
+constexpr const char* DAMAGED_METER_SETTINGS_TEXT =
+    "The meter settings in the settings file are damaged: the meter type, reference level "
+    "and peak lamp are back to their defaults.";

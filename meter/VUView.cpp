@@ -11,7 +11,10 @@
 #include "interface/MenuItem.h"
 #include "interface/PopUpMenu.h"
 #include "meter/DrawingLock.h"
+#include "meter/MeterAlert.h"
 #include "meter/VUMeter.h"
+#include "prefs/VUPrefs.h"
+#include "support/Relaxed.h"
 
 VUView::VUView(BRect frame) : BView(frame, "VUView", B_FOLLOW_ALL, B_WILL_DRAW | B_PULSE_NEEDED) {
     // Every frame paints every pixel: the platform never erases the view.
@@ -40,6 +43,7 @@ VUView::~VUView() {
 void VUView::AttachedToWindow() {
     meter_window = dynamic_cast<VUMeter*>(Window());
     SetUpBitmaps(true, true);
+    TellDamagedMeterSettings();
 
     popup_menu = new (std::nothrow) BPopUpMenu("VUMenu", false, false, B_ITEMS_IN_COLUMN);
     if (!popup_menu) {
@@ -66,6 +70,17 @@ void VUView::AttachedToWindow() {
                                 meter_window);
         }
     }
+}
+
+// A settings file whose meter settings block was damaged gave the defaults:
+// said once, when the meter first opens with that record.
+void VUView::TellDamagedMeterSettings() {
+    VUPrefs* prefs = Prefs();
+    if (!prefs || !relaxed_load(prefs->meter_settings_damaged)) {
+        return;
+    }
+    relaxed_store(prefs->meter_settings_damaged, false);
+    show_meter_alert("Settings", DAMAGED_METER_SETTINGS_TEXT, B_INFO_ALERT);
 }
 
 // The window erased what the update covers (or shows nothing yet): the

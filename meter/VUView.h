@@ -88,6 +88,10 @@ public:
     std::atomic<int64> frames_shown{0};
 
 private:
+    // Tells the user once that the settings file's meter settings were
+    // damaged and are the defaults (thread that attaches the view).
+    void TellDamagedMeterSettings();
+
     // Sorts the foreground for the way it is laid (cover_mask, cover_runs)
     // unless that is done already; true when cover_runs can lay it. Drawing
     // lock held. SetUpBitmaps does it for a new foreground on the window's

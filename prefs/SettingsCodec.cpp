@@ -168,3 +168,195 @@ size_t SettingsSize(const SettingsRecord& r) {
     auto stored = [](const std::string& path) { return path.empty() ? size_t(1) : path.size(); };
     return 52 + stored(r.back_path) + stored(r.front_path);
 }
+
+// ---- The extension block ---------------------------------------------------
+
+namespace {
+
+// CRC-32 as zlib's crc32() computes it (reflected, polynomial 0xEDB88320).
+// Written out here, bitwise, rather than taken from zlib: the codec is built
+// alone into the settings fuzzer, and the block is 20 bytes.
+uint32 crc32_of(const uint8* bytes, size_t size) {
+    uint32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+template <class T>
+T load_le(const uint8* at) {
+    T value;
+    memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// The values of a whole, checked payload; each value out of its range takes
+// its default. False when one was out of range.
+bool decode_payload(const uint8* payload, MeterSettings& settings) {
+    using L = MeterSettingsLimits;
+    const MeterSettings defaults;
+    MeterSettings read;
+    bool in_range = true;
+    auto take = [&in_range](bool ok) {
+        in_range = in_range && ok;
+        return ok;
+    };
+    const uint8 type = payload[0];
+    read.meter_type = take(type < METER_TYPE_COUNT) ? type : defaults.meter_type;
+    const int32 reference = int8(payload[1]);
+    read.reference_dbfs = take(reference >= L::kReferenceMin && reference <= L::kReferenceMax)
+                              ? reference
+                              : defaults.reference_dbfs;
+    const uint8 lamp = payload[2];
+    read.peak_lamp = take(lamp <= PEAK_LAMP_OFF) ? lamp : defaults.peak_lamp;
+    read.peak_sample = take(payload[3] <= 1) ? payload[3] == 1 : defaults.peak_sample;
+    const float threshold = load_le<float>(payload + 4);
+    read.peak_threshold = take(std::isfinite(threshold) && threshold >= L::kThresholdMin &&
+                               threshold <= L::kThresholdMax)
+                              ? threshold
+                              : defaults.peak_threshold;
+    read.hold_until_clicked = take(payload[8] <= 1) ? payload[8] == 1 : defaults.hold_until_clicked;
+    const int32 hold = load_le<uint16>(payload + 10);
+    read.hold_ms = take(hold >= L::kHoldMin && hold <= L::kHoldMax) ? hold : defaults.hold_ms;
+    settings = read;
+    return in_range;
+}
+
+// What the bytes after a whole record are, and the settings they give.
+MeterSettingsLoad decode_block(const uint8* tail, size_t size, MeterSettings& settings) {
+    settings = MeterSettings();
+    if (size == 0) {
+        return MeterSettingsLoad::kAbsent;
+    }
+    const size_t tag_bytes = std::min(size, sizeof METER_BLOCK_TAG);
+    if (memcmp(tail, METER_BLOCK_TAG, tag_bytes) != 0) {
+        return MeterSettingsLoad::kAbsent;  // not ours: ignored, as ever
+    }
+    if (size < 8) {
+        return MeterSettingsLoad::kDamaged;
+    }
+    const uint16 version = load_le<uint16>(tail + 4);
+    const size_t length = load_le<uint16>(tail + 6);
+    if (version < 1 || length < METER_BLOCK_PAYLOAD || size < 8 + length + 4) {
+        return MeterSettingsLoad::kDamaged;
+    }
+    if (crc32_of(tail, 8 + length) != load_le<uint32>(tail + 8 + length)) {
+        return MeterSettingsLoad::kDamaged;
+    }
+    // A later version appends to the payload: its first fields are ours.
+    return decode_payload(tail + 8, settings) ? MeterSettingsLoad::kLoaded
+                                              : MeterSettingsLoad::kDamaged;
+}
+
+}  // namespace
+
+bool PeakLampShown(const MeterSettings& settings) {
+    switch (settings.peak_lamp) {
+        case PEAK_LAMP_ON:
+            return true;
+        case PEAK_LAMP_OFF:
+            return false;
+        default:
+            return settings.meter_type != METER_CLASSIC;
+    }
+}
+
+MeterSettingsLoad ReadMeterSettings(SettingsSource& source, MeterSettings& settings) {
+    // A block of a later version may be longer; what lies past the largest
+    // payload a block can have is not read.
+    uint8 tail[8 + 0xFFFF + 4];
+    size_t size = 0;
+    while (size < sizeof tail) {
+        const ssize_t got = source.Read(tail + size, sizeof tail - size);
+        if (got <= 0) {
+            break;
+        }
+        size += size_t(got);
+    }
+    return decode_block(tail, size, settings);
+}
+
+std::string EncodeMeterSettings(const MeterSettings& s) {
+    uint8 block[METER_BLOCK_SIZE] = {};
+    memcpy(block, METER_BLOCK_TAG, 4);
+    const uint16 version = METER_BLOCK_VERSION;
+    const uint16 length = METER_BLOCK_PAYLOAD;
+    memcpy(block + 4, &version, 2);
+    memcpy(block + 6, &length, 2);
+    uint8* payload = block + 8;
+    payload[0] = s.meter_type;
+    payload[1] = uint8(int8(s.reference_dbfs));
+    payload[2] = s.peak_lamp;
+    payload[3] = s.peak_sample ? 1 : 0;
+    memcpy(payload + 4, &s.peak_threshold, 4);
+    payload[8] = s.hold_until_clicked ? 1 : 0;
+    const uint16 hold = uint16(s.hold_ms);
+    memcpy(payload + 10, &hold, 2);
+    const uint32 crc = crc32_of(block, 8 + METER_BLOCK_PAYLOAD);
+    memcpy(block + 8 + METER_BLOCK_PAYLOAD, &crc, 4);
+    return std::string(reinterpret_cast<const char*>(block), sizeof block);
+}
+
+SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size) {
+    class BytesSource : public SettingsSource {
+    public:
+        BytesSource(const uint8* data, size_t size) : fData(data), fSize(size) {}
+        ssize_t Read(void* buffer, size_t size) override {
+            const size_t n = std::min(size, fSize - fPos);
+            if (n > 0) {
+                memcpy(buffer, fData + fPos, n);
+            }
+            fPos += n;
+            return ssize_t(n);
+        }
+        size_t Position() const { return fPos; }
+
+    private:
+        const uint8* fData;
+        size_t fSize;
+        size_t fPos = 0;
+    };
+    const auto* data = static_cast<const uint8*>(bytes);
+    BytesSource source(data, size);
+    SettingsRecord record;
+    switch (ReadStoredSettings(source, record)) {
+        case SettingsLoad::kEmpty:
+            return SettingsFileShape::kEmpty;
+        case SettingsLoad::kForeign:
+            return SettingsFileShape::kForeign;
+        case SettingsLoad::kPartial:
+            return SettingsFileShape::kCutRecord;
+        case SettingsLoad::kComplete:
+            break;
+    }
+    const size_t end = source.Position();
+    if (end == size) {
+        return SettingsFileShape::kRecord;
+    }
+    MeterSettings settings;
+    switch (decode_block(data + end, size - end, settings)) {
+        case MeterSettingsLoad::kAbsent:
+            return SettingsFileShape::kRecordAndOtherBytes;
+        case MeterSettingsLoad::kLoaded:
+            return SettingsFileShape::kRecordAndBlock;
+        case MeterSettingsLoad::kDamaged:
+            return SettingsFileShape::kRecordAndDamagedBlock;
+    }
+    return SettingsFileShape::kRecordAndOtherBytes;
+}
+
+bool IsMeterSettingsFile(SettingsFileShape shape) {
+    switch (shape) {
+        case SettingsFileShape::kCutRecord:
+        case SettingsFileShape::kRecord:
+        case SettingsFileShape::kRecordAndBlock:
+        case SettingsFileShape::kRecordAndDamagedBlock:
+            return true;
+        default:
+            return false;
+    }
+}

@@ -16,7 +16,30 @@
 //  49+Lb+Lf     1x3   needle_red, needle_green, needle_blue
 //
 // An image that is not set is stored as length 1 and one zero byte. Bytes after
-// the record (left by an earlier, longer one) are ignored.
+// the record (left by an earlier, longer one) are ignored by a reader of the
+// record alone.
+//
+// The meter's own settings (its type, reference level and peak lamp) follow
+// the record in an extension block of their own, so that every reader of the
+// record alone, older ones included, keeps working:
+//
+//  offset  size  field
+//  0       4     tag "VUmt"
+//  4       2     version (uint16, 1)
+//  6       2     length of the payload in bytes (uint16, 12 for version 1)
+//  8       len   payload (version 1 below); a later version may only append
+//  8+len   4     CRC-32 (IEEE 802.3, as zlib's crc32) of bytes 0 to 8+len-1
+//
+//  payload  size  field
+//  0        1     meter_type (0 Classic, 1 VU, 2 PPM DIN, 3 PPM Nordic,
+//                 4 PPM BBC, 5 PPM EBU)
+//  1        1     reference_dbfs (int8, -24 to -8)
+//  2        1     peak_lamp (0 as the meter type has it, 1 on, 2 off)
+//  3        1     peak_sample (0 true peak, 1 sample peak)
+//  4        4     peak_threshold (float, dBTP or dBFS, -20 to 0)
+//  8        1     hold_until_clicked (bool)
+//  9        1     0
+//  10       2     hold_ms (uint16, 500 to 10000)
 #pragma once
 
 #include <sys/types.h>
@@ -107,3 +130,85 @@ std::string EncodeSettings(const SettingsRecord& record);
 
 // The record's size in bytes: 52 + Lb + Lf, with an unset path counting 1.
 size_t SettingsSize(const SettingsRecord& record);
+
+// ---- The extension block -------------------------------------------------
+
+// The meter types, as the block stores them.
+enum : uint8 {
+    METER_CLASSIC = 0,
+    METER_VU = 1,
+    METER_PPM_DIN = 2,
+    METER_PPM_NORDIC = 3,
+    METER_PPM_BBC = 4,
+    METER_PPM_EBU = 5,
+    METER_TYPE_COUNT = 6,
+};
+
+// Whether the peak lamp is shown.
+enum : uint8 {
+    PEAK_LAMP_AUTO = 0,  // on for the standard types, off for Classic
+    PEAK_LAMP_ON = 1,
+    PEAK_LAMP_OFF = 2,
+};
+
+// The fields of the extension block, with their defaults.
+struct MeterSettings {
+    uint8 meter_type = METER_CLASSIC;
+    int32 reference_dbfs = -18;  // EBU R68's alignment level
+    uint8 peak_lamp = PEAK_LAMP_AUTO;
+    bool peak_sample = false;  // the lamp watches the true peak
+    float peak_threshold = -1.0f;
+    bool hold_until_clicked = false;
+    int32 hold_ms = 2000;
+
+    bool operator==(const MeterSettings&) const = default;
+};
+
+struct MeterSettingsLimits {
+    static constexpr int32 kReferenceMin = -24, kReferenceMax = -8;
+    static constexpr float kThresholdMin = -20.0f, kThresholdMax = 0.0f;
+    static constexpr int32 kHoldMin = 500, kHoldMax = 10000;
+};
+
+constexpr char METER_BLOCK_TAG[4] = {'V', 'U', 'm', 't'};
+constexpr uint16 METER_BLOCK_VERSION = 1;
+constexpr uint16 METER_BLOCK_PAYLOAD = 12;
+constexpr size_t METER_BLOCK_SIZE = 8 + METER_BLOCK_PAYLOAD + 4;
+
+// True when the lamp is shown for these settings.
+bool PeakLampShown(const MeterSettings& settings);
+
+enum class MeterSettingsLoad {
+    kAbsent,   // nothing follows the record, or bytes that are not a block
+    kLoaded,   // a whole block, every value in its range
+    kDamaged,  // a block cut short, with a wrong check sum or version, or a
+               // value out of range: the defaults (each value out of range
+               // alone when the block is whole)
+};
+
+// Reads the block from a source that has just delivered a whole record:
+// `settings` gets the block's values or, for kAbsent and kDamaged, the
+// defaults (see MeterSettingsLoad).
+MeterSettingsLoad ReadMeterSettings(SettingsSource& source, MeterSettings& settings);
+
+// The block's bytes for `settings`, written after the record.
+std::string EncodeMeterSettings(const MeterSettings& settings);
+
+// What the bytes of a whole file are. The file-safety checks ask this before
+// they replace a file: a file the meter wrote (any record, whole or cut
+// short, with or without its block, the block whole or damaged) is one of
+// ours; bytes after a whole record that do not start like a block (or a
+// first byte other than 'C') are not.
+enum class SettingsFileShape {
+    kEmpty,
+    kForeign,                // the first byte is not 'C'
+    kCutRecord,              // a record that ends before its last field
+    kRecord,                 // a whole record and nothing after it
+    kRecordAndBlock,         // a whole record and a whole, valid block
+    kRecordAndDamagedBlock,  // a whole record and a block cut short or damaged
+    kRecordAndOtherBytes,    // a whole record and bytes that are no block
+};
+SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size);
+
+// The shapes that are a settings file of the meter's, as above.
+bool IsMeterSettingsFile(SettingsFileShape shape);

@@ -42,6 +42,13 @@ VUPrefs::VUPrefs(BEntry settings) : fSettingsEntry(settings) {
         return;
     }
     Apply(record);
+    if (load == SettingsLoad::kComplete) {
+        MeterSettings meter;
+        if (ReadMeterSettings(source, meter) == MeterSettingsLoad::kDamaged) {
+            relaxed_store(meter_settings_damaged, true);
+        }
+        ApplyMeter(meter);
+    }
     // Stored paths are followed through symbolic links; an empty text leaves
     // the entry naming nothing.
     back_entry.SetTo(record.back_path.c_str(), true);
@@ -92,6 +99,29 @@ void VUPrefs::SetDefaults() {
     relaxed_store(needle_red, 0);
     relaxed_store(needle_green, 0);
     relaxed_store(needle_blue, 0);
+    ApplyMeter(MeterSettings());
+}
+
+MeterSettings VUPrefs::MeterSnapshot() const {
+    MeterSettings m;
+    m.meter_type = relaxed_load(meter_type);
+    m.reference_dbfs = relaxed_load(reference_dbfs);
+    m.peak_lamp = relaxed_load(peak_lamp);
+    m.peak_sample = relaxed_load(peak_sample);
+    m.peak_threshold = relaxed_load(peak_threshold);
+    m.hold_until_clicked = relaxed_load(hold_until_clicked);
+    m.hold_ms = relaxed_load(hold_ms);
+    return m;
+}
+
+void VUPrefs::ApplyMeter(const MeterSettings& m) {
+    relaxed_store(meter_type, m.meter_type);
+    relaxed_store(reference_dbfs, m.reference_dbfs);
+    relaxed_store(peak_lamp, m.peak_lamp);
+    relaxed_store(peak_sample, m.peak_sample);
+    relaxed_store(peak_threshold, m.peak_threshold);
+    relaxed_store(hold_until_clicked, m.hold_until_clicked);
+    relaxed_store(hold_ms, m.hold_ms);
 }
 
 SettingsRecord VUPrefs::Snapshot() const {
@@ -148,8 +178,15 @@ void VUPrefs::Save() {
     // file-size limit or a crash halfway leaves the old settings whole. The
     // meter says nothing when that fails; the storage kit counts the failure
     // for the program around it to tell its user.
-    const std::string record = EncodeSettings(Snapshot());
-    replace_file_contents(path.Path(), record.data(), record.size());
+    // The record's bytes as ever, then the extension block, which is left
+    // out while it would hold the defaults: a meter set up as before the
+    // block existed writes the very file it wrote then.
+    std::string bytes = EncodeSettings(Snapshot());
+    const MeterSettings meter = MeterSnapshot();
+    if (!(meter == MeterSettings())) {
+        bytes += EncodeMeterSettings(meter);
+    }
+    replace_file_contents(path.Path(), bytes.data(), bytes.size());
 }
 
 void VUPrefs::SetBackBitmapName(const char* name) {

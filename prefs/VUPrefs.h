@@ -16,6 +16,7 @@
 
 class VUPrefsWindow;
 struct SettingsRecord;
+struct MeterSettings;
 
 class VUPrefs {
 public:
@@ -73,6 +74,26 @@ public:
     uint8 needle_blue;
     BEntry front_entry;
     BEntry back_entry;
+
+    // The meter's type, reference level and peak lamp, stored in the
+    // extension block after the record (prefs/SettingsCodec.h has the codes
+    // and ranges). Read by the audio thread once a block and by the meter's
+    // drawing; written by the preferences window's Meter tab.
+    uint8 meter_type;
+    int32 reference_dbfs;
+    uint8 peak_lamp;
+    bool peak_sample;
+    float peak_threshold;
+    bool hold_until_clicked;
+    int32 hold_ms;
+    // The file held a damaged extension block: its settings are the
+    // defaults. Set by the constructor; the meter tells the user once and
+    // clears it (meter window's thread).
+    bool meter_settings_damaged = false;
+
+    // The extension block's fields as one value, and the reverse.
+    MeterSettings MeterSnapshot() const;
+    void ApplyMeter(const MeterSettings& settings);
 
     // Guards front_entry and back_entry, which the preferences window's thread
     // changes while the meter window's thread reads them.

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "TempDir.h"
+#include "prefs/SettingsCodec.h"
 #include "prefs/VUPrefs.h"
 #include "storage/Path.h"
 
@@ -207,4 +208,65 @@ TEST(Prefs, UnopenableSettingsFileKeepsDefaultsAndSaveDoesNothing) {
     expect_defaults(prefs);
     prefs.Save();
     EXPECT_FALSE(std::filesystem::exists(dir / "missing-dir"));
+}
+
+TEST(Prefs, AnOldFileReadAndSavedKeepsItsRecordAndGetsNoBlock) {
+    TempDir dir;
+    SettingsRecord record;
+    record.damping = 9;
+    record.needle_green = 200;
+    const std::string old_bytes = EncodeSettings(record);
+    dir.Write(kName, std::vector<unsigned char>(old_bytes.begin(), old_bytes.end()));
+    {
+        VUPrefs prefs(settings_entry(dir));
+        EXPECT_EQ(prefs.meter_type, METER_CLASSIC);
+        EXPECT_FALSE(prefs.meter_settings_damaged);
+        prefs.Save();
+    }
+    const std::vector<unsigned char> after = dir.Read(kName);
+    EXPECT_EQ(std::string(after.begin(), after.end()), old_bytes);
+}
+
+TEST(Prefs, MeterSettingsAreSavedAfterTheRecordAndReadBack) {
+    TempDir dir;
+    {
+        VUPrefs prefs(settings_entry(dir));
+        prefs.damping = 9;
+        prefs.meter_type = METER_PPM_EBU;
+        prefs.reference_dbfs = -14;
+        prefs.hold_until_clicked = true;
+        prefs.Save();
+    }
+    const std::vector<unsigned char> bytes = dir.Read(kName);
+    SettingsRecord record;
+    record.damping = 9;
+    const std::string expected_record = EncodeSettings(record);
+    ASSERT_EQ(bytes.size(), expected_record.size() + METER_BLOCK_SIZE);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + long(expected_record.size())),
+              expected_record)
+        << "the record's bytes are those of a record alone";
+
+    VUPrefs again(settings_entry(dir));
+    EXPECT_EQ(again.damping, 9);
+    EXPECT_EQ(again.meter_type, METER_PPM_EBU);
+    EXPECT_EQ(again.reference_dbfs, -14);
+    EXPECT_TRUE(again.hold_until_clicked);
+    EXPECT_FALSE(again.meter_settings_damaged);
+    again.SetDefaults();
+    EXPECT_EQ(again.meter_type, METER_CLASSIC) << "Defaults restores the meter settings too";
+}
+
+TEST(Prefs, ADamagedBlockGivesTheMeterDefaultsAndKeepsTheRecord) {
+    TempDir dir;
+    SettingsRecord record;
+    record.gain = 3.5f;
+    MeterSettings meter;
+    meter.meter_type = METER_VU;
+    std::string bytes = EncodeSettings(record) + EncodeMeterSettings(meter);
+    bytes[bytes.size() - 1] ^= 1;  // the check sum no longer fits
+    dir.Write(kName, std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    VUPrefs prefs(settings_entry(dir));
+    EXPECT_EQ(prefs.gain, 3.5f);
+    EXPECT_EQ(prefs.meter_type, METER_CLASSIC);
+    EXPECT_TRUE(prefs.meter_settings_damaged);
 }

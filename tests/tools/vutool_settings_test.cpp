@@ -132,3 +132,33 @@ TEST(VutoolSettings, AFileThatHoldsNoWholeRecordFailsAndSaysWhatItIs) {
     }
     EXPECT_EQ(dir.Read("foreign").size(), 4u) << "read-only";
 }
+
+TEST(VutoolSettings, PrintsTheMeterSettingsAfterTheRecordAndSaysWhenTheyAreDamaged) {
+    TempDir dir;
+    MeterSettings meter;
+    meter.meter_type = METER_PPM_NORDIC;
+    meter.reference_dbfs = -20;
+    meter.hold_until_clicked = true;
+    const std::string good = EncodeSettings(SettingsRecord()) + EncodeMeterSettings(meter);
+    dir.Write("good", std::vector<unsigned char>(good.begin(), good.end()));
+    ToolResult run = vutool_settings(dir, dir / "good");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string block =
+        "meter_type ppm-nordic\n"
+        "reference_dbfs -20\n"
+        "peak_lamp on (the type's default)\n"
+        "peak_detector true-peak\n"
+        "peak_threshold -1\n"
+        "peak_hold until-clicked\n";
+    EXPECT_NE(run.out.find("needle_blue 0\n" + block), std::string::npos) << run.out;
+
+    const std::string damaged = good.substr(0, good.size() - 3);
+    dir.Write("damaged", std::vector<unsigned char>(damaged.begin(), damaged.end()));
+    run = vutool_settings(dir, dir / "damaged");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("needle_blue 0\nmeter_type classic\nreference_dbfs -18\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("the meter settings after the record are damaged"), std::string::npos)
+        << run.err;
+}

@@ -1,7 +1,8 @@
 // vutool settings FILE: what the meter's own reader makes of a settings file,
 // one `name value` line a field, in file order. The value is the one the meter
 // uses; where the file stores another (out of range, not a number), that one
-// follows in brackets. Read-only.
+// follows in brackets. The meter settings of the extension block after the
+// record follow when the file has one. Read-only.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -93,6 +94,26 @@ void print_record(const SettingsRecord& used, const SettingsRecord& stored) {
     print_int("needle_blue", used.needle_blue, stored.needle_blue);
 }
 
+const char* const kMeterTypeNames[METER_TYPE_COUNT] = {"classic",    "vu",      "ppm-din",
+                                                       "ppm-nordic", "ppm-bbc", "ppm-ebu"};
+
+void print_meter_settings(const MeterSettings& m) {
+    printf("meter_type %s\n", kMeterTypeNames[m.meter_type]);
+    printf("reference_dbfs %d\n", int(m.reference_dbfs));
+    printf("peak_lamp %s\n",
+           m.peak_lamp == PEAK_LAMP_ON ? "on"
+           : m.peak_lamp == PEAK_LAMP_OFF
+               ? "off"
+               : (PeakLampShown(m) ? "on (the type's default)" : "off (the type's default)"));
+    printf("peak_detector %s\n", m.peak_sample ? "sample-peak" : "true-peak");
+    printf("peak_threshold %.9g\n", double(m.peak_threshold));
+    if (m.hold_until_clicked) {
+        printf("peak_hold until-clicked\n");
+    } else {
+        printf("peak_hold %.9g\n", m.hold_ms / 1000.0);
+    }
+}
+
 }  // namespace
 
 int settings_command(const std::vector<std::string>& args) {
@@ -102,7 +123,8 @@ int settings_command(const std::vector<std::string>& args) {
         "Reads a settings file with the meter's own reader and prints each field as\n"
         "`name value`, one a line, in file order: the value the meter uses, and where\n"
         "the file stores another (out of range, not a number), that one in brackets.\n"
-        "The file is never written.");
+        "The meter settings stored after the record (type, reference level, peak lamp)\n"
+        "follow where the file has them. The file is never written.");
     parser.Operands("file", 1, 1, &files);
     if (const std::optional<int> status = parser.Handle(args)) {
         return *status;
@@ -140,7 +162,22 @@ int settings_command(const std::vector<std::string>& args) {
             return cmdline::kExitFailure;
         case SettingsLoad::kComplete:
             print_record(used, stored);
+            break;
+    }
+    MeterSettings meter;
+    switch (ReadMeterSettings(source, meter)) {
+        case MeterSettingsLoad::kAbsent:
             return cmdline::kExitOk;
+        case MeterSettingsLoad::kLoaded:
+            print_meter_settings(meter);
+            return cmdline::kExitOk;
+        case MeterSettingsLoad::kDamaged:
+            print_meter_settings(meter);
+            fprintf(stderr,
+                    "vutool: %s: the meter settings after the record are damaged: the meter "
+                    "uses the values shown\n",
+                    path);
+            return cmdline::kExitFailure;
     }
     return cmdline::kExitFailure;
 }
