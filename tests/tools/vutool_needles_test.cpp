@@ -2,6 +2,7 @@
 // step by step, as the meter's own detector, ballistics and pulse move them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -133,6 +134,40 @@ TEST_F(VutoolNeedles, SettingsComeFromTheFileThenTheFlags) {
         }
         EXPECT_EQ(drawn, c.blocks_drawn);
     }
+}
+
+// --json: one array, an object a line, holding the steps the lines hold.
+TEST_F(VutoolNeedles, JsonHoldsTheSameStepsAsTheLines) {
+    const ToolResult lines = Run("--redraw 2 tone.wav");
+    const ToolResult json = Run("--redraw 2 --json tone.wav");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const std::vector<Step> expected = parse_steps(lines.out);
+    ASSERT_FALSE(expected.empty());
+    std::istringstream in(json.out);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "[");
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(std::getline(in, line));
+        Step step{};
+        char kind[8] = {}, drawn[8] = {}, end[4] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(),
+                              "{\"t\": %lld, \"kind\": \"%7[a-z]\", \"left\": %lf, \"right\": "
+                              "%lf, \"drawn\": %7[a-z]%3s",
+                              &step.t, kind, &step.left, &step.right, drawn, end),
+                  6)
+            << line;
+        EXPECT_EQ(step.t, expected[i].t);
+        EXPECT_EQ(std::string(kind), expected[i].kind == 'b' ? "block" : "pulse");
+        EXPECT_EQ(step.left, expected[i].left);
+        EXPECT_EQ(step.right, expected[i].right);
+        EXPECT_EQ(std::string(drawn), expected[i].drawn ? "true" : "false");
+        EXPECT_EQ(std::string(end), i + 1 < expected.size() ? "}," : "}");
+    }
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "]");
+    EXPECT_FALSE(std::getline(in, line));
 }
 
 TEST_F(VutoolNeedles, InputItCannotUseIsAnErrorWithNothingPrinted) {

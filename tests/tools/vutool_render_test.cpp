@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -120,13 +121,19 @@ protected:
     // Each of these frames of frames/%02d.png, rendered at 25 fps, is what
     // `vutool frame` with `options` composes for the needles after the
     // last step at or before its time, at width x height.
-    void ExpectComposedFrames(const std::vector<Needles>& steps, std::initializer_list<int> frames,
-                              const std::string& options, int width, int height) {
+    // `shown(t, frame)`: whether a step at t microseconds comes at or before
+    // the frame's time (by default 25 fps from the song's start).
+    void ExpectComposedFrames(
+        const std::vector<Needles>& steps, std::initializer_list<int> frames,
+        const std::string& options, int width, int height,
+        const std::function<bool(long long, int)>& shown = [](long long t, int frame) {
+            return t * 25 <= frame * 1000000LL;
+        }) {
         for (int frame : frames) {
             SCOPED_TRACE("frame " + std::to_string(frame));
             const Needles* last = nullptr;
             for (const Needles& step : steps) {
-                if (step.t * 25 <= frame * 1000000LL) {
+                if (shown(step.t, frame)) {
                     last = &step;
                 }
             }
@@ -185,6 +192,34 @@ TEST_F(VutoolRender, ScaledFramesAreTheScaledFramesOfTheMeter) {
     ASSERT_EQ(needles.status, 0) << needles.err;
     const std::vector<Needles> steps = parse_needles(needles.out);
     ExpectComposedFrames(steps, {4, 16}, "--scale 2", 600, 200);
+}
+
+// A part of the song at NTSC's rate: frame i shows the needles at 0.1 s +
+// i * 1001 / 30000 s, moved from the song's start (the part runs on past the
+// song's end, into the needles' fall), and the video holds the part's
+// ceil(0.4 * 30000 / 1001) = 12 frames.
+TEST_F(VutoolRender, APartOfTheSongAtAFractionalRateStartsWhereTheMeterStands) {
+    std::filesystem::create_directory(dir / "frames");
+    const std::string motion = kMotion;
+    const ToolResult rendered = Run("render " + motion +
+                                    " --start 0.1 --duration 0.4 --fps 30000/1001 tone.wav -o "
+                                    "'frames/%02d.png'");
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_NE(rendered.err.find("12 frames, 0.4 s at 29.97 fps"), std::string::npos)
+        << rendered.err;
+    std::set<std::string> expected_files = {"tone.wav", "frames"};
+    for (int i = 0; i < 12; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%02d.png", i);
+        expected_files.insert(name);
+    }
+    EXPECT_EQ(files_in(dir.path()), expected_files);
+    const ToolResult needles = Run("needles " + motion + " tone.wav");
+    ASSERT_EQ(needles.status, 0) << needles.err;
+    ExpectComposedFrames(parse_needles(needles.out), {0, 3, 11}, "", 300, 100,
+                         [](long long t, int frame) {
+                             return t * 30000 <= 100000LL * 30000 + frame * 1001000000LL;
+                         });
 }
 
 TEST_F(VutoolRender, VideosHoldTheSongsStreamsFramesAndSoundInStep) {
@@ -260,6 +295,30 @@ TEST_F(VutoolRender, VideosHoldTheSongsStreamsFramesAndSoundInStep) {
     }
 }
 
+// A part of a song with its sound, at 29.97 fps and a chosen quality: 0.5 s
+// from 0.25 s is ceil(0.5 * 30000 / 1001) = 15 frames, and the click at
+// 0.5 s into the song plays 0.25 s into the video.
+TEST_F(VutoolRender, APartsSoundIsCutWhereItsPicturesAre) {
+    write_wav(dir / "click.wav", 44100, 44100,
+              [](int frame, int) { return frame == 22050 ? int16_t(30000) : int16_t(0); });
+    for (const char* out : {"part.mp4", "part.webm"}) {
+        SCOPED_TRACE(out);
+        const ToolResult result =
+            Run(std::string("render --start 0.25 --duration 0.5 --fps 29.97 --crf 30 click.wav "
+                            "-o ") +
+                out);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const MediaFacts facts = probe_media(dir / out);
+        ASSERT_EQ(facts.error, "");
+        ASSERT_EQ(facts.streams.size(), 2u);
+        EXPECT_EQ(facts.streams[0].packets, 15);
+        EXPECT_NEAR(facts.streams[0].duration, 15 * 1001.0 / 30000, 1e-3);
+        EXPECT_NEAR(facts.streams[1].duration, 0.5, 0.03);
+        int rate = 0;
+        EXPECT_NEAR(loudest_sample_time(dir / out, &rate), 0.25, 1.0 / rate);
+    }
+}
+
 TEST_F(VutoolRender, GifFramesLookLikeTheMetersFrames) {
     const std::string motion = kMotion;
     ASSERT_EQ(Run("render " + motion + " tone.wav -o song.gif").status, 0);
@@ -299,9 +358,16 @@ TEST_F(VutoolRender, ARenderItCannotDoSaysWhyAndLeavesNothing) {
         {"tone.wav -o 'frames/%d.jpg'", 2, "one %d and .png"},
         {"tone.wav -o 'frames/%d%d.png'", 2, "one %d and .png"},
         {"tone.wav", 2, "-o"},
-        {"--fps 0 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
-        {"--fps 121 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
-        {"--fps 29.97 tone.wav -o out.mp4", 2, "--fps must be a whole number from 1 to 120"},
+        {"--fps 0 tone.wav -o out.mp4", 2, "--fps must be a rate from 1 to 120"},
+        {"--fps 121 tone.wav -o out.mp4", 2, "--fps must be a rate from 1 to 120"},
+        {"--fps 1/2 tone.wav -o out.mp4", 2, "--fps must be a rate from 1 to 120"},
+        {"--fps 30000/ tone.wav -o out.mp4", 2, "--fps must be a rate from 1 to 120"},
+        {"--start -1 tone.wav -o out.mp4", 2, "--start must be a time"},
+        {"--start 1:75 tone.wav -o out.mp4", 2, "--start must be a time"},
+        {"--duration 0 tone.wav -o out.mp4", 2, "--duration must be a time above 0"},
+        {"--crf 52 tone.wav -o out.mp4", 2, "goes from 0 to 51"},
+        {"--crf 20 tone.wav -o out.gif", 2, "--crf is for .mp4, .mkv and .webm"},
+        {"--start 0:09 tone.wav -o out.mp4", 1, "--start 9.000 s is past the end of tone.wav"},
         {"--fps 60 tone.wav -o out.gif", 2, "a GIF plays at most 50 frames a second"},
         {"notes.txt -o out.mp4", 1, "notes.txt: cannot read as audio"},
         {"empty.wav -o out.mp4", 1, "empty.wav holds no audio"},

@@ -26,10 +26,11 @@ AVFilterContext* add_filter(AVFilterGraph* graph, const char* filter, const char
 
 // A source of B, G, R, A frames (FFmpeg's RGB32 on this little-endian
 // machine) of the given size.
-std::string source_args(int width, int height, int fps) {
+std::string source_args(int width, int height, AVRational fps) {
     return "video_size=" + std::to_string(width) + "x" + std::to_string(height) +
-           ":pix_fmt=" + std::to_string(int(AV_PIX_FMT_BGRA)) + ":time_base=1/" +
-           std::to_string(fps) + ":pixel_aspect=1/1";
+           ":pix_fmt=" + std::to_string(int(AV_PIX_FMT_BGRA)) +
+           ":time_base=" + std::to_string(fps.den) + "/" + std::to_string(fps.num) +
+           ":pixel_aspect=1/1";
 }
 
 bool configure(AVFilterGraph* graph, std::string* error) {
@@ -43,7 +44,8 @@ bool configure(AVFilterGraph* graph, std::string* error) {
 
 }  // namespace
 
-std::unique_ptr<GifPalette> GifPalette::Create(int width, int height, int fps, std::string* error) {
+std::unique_ptr<GifPalette> GifPalette::Create(int width, int height, AVRational fps,
+                                               std::string* error) {
     std::unique_ptr<GifPalette> palette(new GifPalette);
     palette->fWidth = width;
     palette->fHeight = height;

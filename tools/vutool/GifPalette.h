@@ -17,7 +17,8 @@ class GifPalette {
 public:
     // For frames of `width` by `height` B, G, R, A pixels at `fps` frames a
     // second. Null and a message when the filters cannot be set up.
-    static std::unique_ptr<GifPalette> Create(int width, int height, int fps, std::string* error);
+    static std::unique_ptr<GifPalette> Create(int width, int height, AVRational fps,
+                                              std::string* error);
     ~GifPalette();
 
     // A frame whose colours the palette must hold (alpha ignored).
@@ -36,7 +37,7 @@ private:
 
     int fWidth = 0;
     int fHeight = 0;
-    int fFps = 0;
+    AVRational fFps = {1, 1};
     AVFilterGraph* fLearning = nullptr;
     AVFilterContext* fLearnSource = nullptr;
     AVFilterContext* fLearnSink = nullptr;

@@ -5,7 +5,9 @@
 // or `p` for a pulse that ran a ballistics step (the needles falling while
 // no block comes); left and right are the needle positions after the step
 // (%.9g); drawn is 1 where the step drew a frame. Pulses that only counted
-// blocks print nothing.
+// blocks print nothing. With --json the same steps come as one JSON array
+// of objects {"t", "kind" ("block" or "pulse"), "left", "right", "drawn"},
+// one a line, for editors' scripts.
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
@@ -22,11 +24,12 @@
 int needles_command(const std::vector<std::string>& args) {
     MeterSettingsOptions options;
     std::vector<std::string> files;
+    bool json = false;
     cmdline::OptionParser parser("vutool needles");
     parser
         .Synopsis(
             "[--settings FILE] [--rise R] [--fall R] [--damping N] [--gain G]\n"
-            "[--redraw N] FILE")
+            "[--redraw N] [--json] FILE")
         .Description(
             "Plays an audio file through the meter on a simulated clock and prints one line\n"
             "a step: t kind left right drawn. t is in microseconds from the start; kind is b\n"
@@ -35,8 +38,11 @@ int needles_command(const std::vector<std::string>& args) {
             "where the step drew a frame. Block k comes at floor(k * 1024 * 1000000 / rate),\n"
             "the window's pulse every 33333 microseconds, a block first when both fall on\n"
             "the same microsecond; after the last block the pulses go on until both needles\n"
-            "are at rest.");
+            "are at rest. With --json the same steps come as a JSON array of objects with\n"
+            "the fields t, kind (\"block\" or \"pulse\"), left, right and drawn (true or\n"
+            "false), one a line.");
     add_meter_settings_options(parser, &options);
+    parser.Switch("--json", "print the steps as JSON", &json);
     parser.Operands("file", 1, 1, &files);
     if (const std::optional<int> status = parser.Handle(args)) {
         return *status;
@@ -71,14 +77,27 @@ int needles_command(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vutool: %s holds no audio\n", path.c_str());
         return cmdline::kExitFailure;
     }
+    const char* separator = json ? "[\n" : "";
     while (!simulation.Done()) {
         const MeterStep step = simulation.Step();
         if (step.kind == MeterStep::Kind::kCountPulse) {
             continue;
         }
-        std::printf("%" PRId64 " %c %.9g %.9g %d\n", step.time,
-                    step.kind == MeterStep::Kind::kBlock ? 'b' : 'p', double(step.left),
-                    double(step.right), step.drawn ? 1 : 0);
+        const bool block = step.kind == MeterStep::Kind::kBlock;
+        if (json) {
+            std::printf("%s{\"t\": %" PRId64
+                        ", \"kind\": \"%s\", \"left\": %.9g, \"right\": %.9g, "
+                        "\"drawn\": %s}",
+                        separator, step.time, block ? "block" : "pulse", double(step.left),
+                        double(step.right), step.drawn ? "true" : "false");
+            separator = ",\n";
+            continue;
+        }
+        std::printf("%" PRId64 " %c %.9g %.9g %d\n", step.time, block ? 'b' : 'p',
+                    double(step.left), double(step.right), step.drawn ? 1 : 0);
+    }
+    if (json) {
+        std::printf("%s]\n", *separator == '[' ? "[" : "\n");
     }
     std::fflush(stdout);
     if (const std::string problem = source->Problem(); !problem.empty()) {

@@ -1,6 +1,7 @@
 #include "tools/vutool/Render.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "host/audio/FileSource.h"
@@ -91,6 +92,8 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     settings.width = (bounds.IntegerWidth() + 1) * scaled.Scale();
     settings.height = (bounds.IntegerHeight() + 1) * scaled.Scale();
     settings.fps = job.fps;
+    settings.fps_den = job.fps_den;
+    settings.crf = job.crf;
     settings.audio_rate = job.audio ? simulation.SampleRate() : 0;
     settings.threads = job.threads;
     std::unique_ptr<VideoSink> writer = open_video(job.output, settings, error);
@@ -103,10 +106,25 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
         }
     }
 
-    // Frame i shows the needles at i / fps seconds: after every step at or
-    // before that time. Times are compared in whole numbers: frame i comes
-    // before a step at t microseconds when i * 1000000 < t * fps.
-    const int64_t fps = job.fps;
+    // Frame i shows the needles at start + i / fps: after every step at or
+    // before that time. Times are compared in whole numbers: with the rate
+    // num / den, frame i comes before a step at t microseconds when
+    // start * num + i * den * 1000000 < t * num. With a duration, the frames
+    // are those with i / fps before it.
+    const int64_t num = job.fps;
+    const int64_t den = std::max(1, job.fps_den);
+    auto before = [&](int64_t i, int64_t t) {
+        return job.start * num + i * den * kMicroseconds < t * num;
+    };
+    auto within = [&](int64_t i) {
+        return job.duration < 0 || i * den * kMicroseconds < job.duration * num;
+    };
+    // The sound is cut at the same times, to the nearest sample.
+    const int64_t rate = simulation.SampleRate();
+    const int64_t first_sample = (job.start * rate + kMicroseconds / 2) / kMicroseconds;
+    const int64_t end_sample =
+        job.duration < 0 ? INT64_MAX
+                         : first_sample + (job.duration * rate + kMicroseconds / 2) / kMicroseconds;
     const int64_t total_frames = source->TotalFrames();
     int64_t frame = 0;
     float left = 0, right = 0;
@@ -118,17 +136,24 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
             return false;
         }
         const int64_t next = simulation.NextTime();
-        for (; frame * kMicroseconds < next * fps; ++frame) {
+        for (; within(frame) && before(frame, next); ++frame) {
             if (!feed.Add(left, right, error)) {
                 return false;
             }
         }
+        if (!within(frame) && simulation.FramesRun() >= end_sample) {
+            break;  // the part's every frame and sample are out
+        }
+        const int64_t block_start = simulation.FramesRun();
         const MeterStep step = simulation.Step();
         left = step.left;
         right = step.right;
         last_step = step.time;
         if (step.kind == MeterStep::Kind::kBlock) {
-            if (!writer->AddAudio(step.samples, step.frames, error)) {
+            const int64_t from = std::max(block_start, first_sample);
+            const int64_t to = std::min(block_start + step.frames, end_sample);
+            if (from < to &&
+                !writer->AddAudio(step.samples + 2 * (from - block_start), int(to - from), error)) {
                 return false;
             }
             if (job.progress) {
@@ -138,13 +163,31 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
             }
         }
     }
-    // The last frame is at or after both the last step and the end of the
-    // sound, so the video shows the needles at rest and holds all the sound.
-    const int64_t sound_end = simulation.FramesRun() * kMicroseconds / simulation.SampleRate();
-    const int64_t end = std::max(last_step, sound_end);
-    for (; frame == 0 || (frame - 1) * kMicroseconds < end * fps; ++frame) {
-        if (!feed.Add(left, right, error)) {
-            return false;
+    if (job.start > 0 && simulation.FramesRun() <= first_sample) {
+        char text[128];
+        std::snprintf(text, sizeof text, "--start %.3f s is past the end of %s (%.3f s long)",
+                      double(job.start) / 1e6, job.input.c_str(),
+                      double(simulation.FramesRun()) / double(rate));
+        *error = text;
+        return false;
+    }
+    if (job.duration >= 0) {
+        // A part that runs past the song's end shows the needles at rest.
+        for (; within(frame); ++frame) {
+            if (!feed.Add(left, right, error)) {
+                return false;
+            }
+        }
+    } else {
+        // The last frame is at or after both the last step and the end of
+        // the sound, so the video shows the needles at rest and holds all
+        // the sound.
+        const int64_t sound_end = simulation.FramesRun() * kMicroseconds / rate;
+        const int64_t end = std::max(last_step, sound_end);
+        for (; frame == 0 || before(frame - 1, end); ++frame) {
+            if (!feed.Add(left, right, error)) {
+                return false;
+            }
         }
     }
     if (!writer->Finish(error)) {
@@ -154,7 +197,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
         job.progress(1.0);
     }
     report->frames = writer->FramesAdded();
-    report->video_seconds = double(report->frames) / double(job.fps);
+    report->video_seconds = double(report->frames) * double(den) / double(num);
     report->audio_seconds = double(simulation.FramesRun()) / double(simulation.SampleRate());
     report->problem = source->Problem();
     return true;

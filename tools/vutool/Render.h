@@ -17,7 +17,14 @@ struct RenderJob {
     std::string output;
     VideoFormat format = VideoFormat::kMp4;
     SettingsRecord settings;
-    int fps = 30;
+    int fps = 30;  // frames a second: fps / fps_den
+    int fps_den = 1;
+    // The part of the song: from start microseconds for duration ones (-1:
+    // to the end). The meter runs from the song's start all the same, so
+    // the first frame shows what it shows at `start`.
+    int64_t start = 0;
+    int64_t duration = -1;
+    int crf = -1;   // H.264's and VP9's quality; -1: the writer's own
     int scale = 1;  // the picture this many times the meter's frame, 1 to 4
     bool audio = true;
     int threads = 0;  // the picture encoder's; 0: its own choice

@@ -51,7 +51,8 @@ int render_command(const std::vector<std::string>& args) {
     MeterSettingsOptions meter_options;
     SkinOptions skin;
     RenderJob job;
-    long fps = kDefaultFps;
+    FrameRate fps{kDefaultFps, 1};
+    long crf = -1;
     long scale = 1;
     bool no_audio = false;
     std::vector<std::string> files;
@@ -68,8 +69,36 @@ int render_command(const std::vector<std::string>& args) {
     add_meter_settings_options(parser, &meter_options);
     add_skin_options(parser, &skin);
     parser
-        .Value("--fps", "F", "frames a second, 1 to 120, for a GIF to 50 (default 30)",
-               cmdline::integer(kFpsLow, kFpsHigh, &fps, "must be a whole number from 1 to 120"))
+        .Value("--fps", "F",
+               "frames a second, 1 to 120, also as a fraction or decimal (30000/1001 or\n"
+               "29.97 for NTSC video); for a GIF to 50 (default 30)",
+               [&fps](const std::string& value) {
+                   return parse_frame_rate(value, kFpsLow, kFpsHigh, &fps)
+                              ? std::string()
+                              : std::string(
+                                    "must be a rate from 1 to 120, as 30, 30000/1001 "
+                                    "or 29.97");
+               })
+        .Value("--start", "T",
+               "begin the video T into the song: seconds, or M:SS, or H:MM:SS (the\n"
+               "needles move from the song's start all the same, so the first frame\n"
+               "shows them as they stand at T)",
+               [&job](const std::string& value) {
+                   return parse_time(value, &job.start) ? std::string()
+                                                        : std::string(
+                                                              "must be a time, as 12.5 "
+                                                              "or 1:02.5");
+               })
+        .Value("--duration", "T", "make the video T long (default: to the song's end)",
+               [&job](const std::string& value) {
+                   return parse_time(value, &job.duration) && job.duration > 0
+                              ? std::string()
+                              : std::string("must be a time above 0, as 12.5 or 1:02.5");
+               })
+        .Value("--crf", "N",
+               "the picture's constant quality for .mp4, .mkv (H.264, 0 to 51, default\n"
+               "18) and .webm (VP9, 0 to 63, default 28): lower is better and bigger",
+               cmdline::integer(0, 63, &crf, "must be a whole number from 0 to 63"))
         .Switch("--no-audio", "leave the sound out", &no_audio);
     add_scale_option(parser, &scale);
     parser.RequiredValue("-o", "OUT", "the video to write", cmdline::store(&job.output))
@@ -83,12 +112,21 @@ int render_command(const std::vector<std::string>& args) {
     if (!video_format_of(job.output, &job.format, &error)) {
         return parser.UsageError(error);
     }
-    if (fps > video_format_max_fps(job.format)) {
+    if (fps.Value() > video_format_max_fps(job.format)) {
         return parser.UsageError("a GIF plays at most " + std::to_string(GIF_MAX_FPS) +
                                  " frames a second (its delays are in hundredths), not " +
-                                 std::to_string(fps));
+                                 frame_rate_text(fps));
     }
-    job.fps = int(fps);
+    if (crf >= 0 && !video_format_takes_crf(job.format)) {
+        return parser.UsageError("--crf is for .mp4, .mkv and .webm videos");
+    }
+    if (crf > video_format_max_crf(job.format)) {
+        return parser.UsageError("--crf for H.264 (.mp4, .mkv) goes from 0 to 51, not " +
+                                 std::to_string(crf));
+    }
+    job.fps = int(fps.num);
+    job.fps_den = int(fps.den);
+    job.crf = int(crf);
     job.scale = int(scale);
     if (!resolve_meter_settings(meter_options, &job.settings, &error, &warning)) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
@@ -123,10 +161,10 @@ int render_command(const std::vector<std::string>& args) {
         return cmdline::kExitFailure;
     }
     const double elapsed = progress.Elapsed();
-    std::fprintf(stderr,
-                 "vutool: wrote %s: %lld frames, %.1f s at %d fps, in %.1f s (%.0fx real time)\n",
-                 job.output.c_str(), static_cast<long long>(report.frames), report.video_seconds,
-                 job.fps, elapsed, elapsed > 0 ? report.audio_seconds / elapsed : 0.0);
+    std::fprintf(
+        stderr, "vutool: wrote %s: %lld frames, %.1f s at %s fps, in %.1f s (%.0fx real time)\n",
+        job.output.c_str(), static_cast<long long>(report.frames), report.video_seconds,
+        frame_rate_text(fps).c_str(), elapsed, elapsed > 0 ? report.audio_seconds / elapsed : 0.0);
     if (!report.problem.empty()) {
         std::fprintf(stderr, "vutool: %s\n", report.problem.c_str());
     }

@@ -85,3 +85,12 @@ bool video_format_has_audio(VideoFormat format) {
 int video_format_max_fps(VideoFormat format) {
     return format == VideoFormat::kGif ? GIF_MAX_FPS : 120;
 }
+
+bool video_format_takes_crf(VideoFormat format) {
+    return format == VideoFormat::kMp4 || format == VideoFormat::kWebm ||
+           format == VideoFormat::kMkv;
+}
+
+int video_format_max_crf(VideoFormat format) {
+    return format == VideoFormat::kWebm ? 63 : 51;
+}

@@ -24,3 +24,8 @@ bool video_format_has_audio(VideoFormat format);
 // than two hundredths to ten.
 constexpr int GIF_MAX_FPS = 50;
 int video_format_max_fps(VideoFormat format);
+
+// Whether the format's picture encoder takes a constant quality (--crf):
+// H.264's 0 to 51 and VP9's 0 to 63, lower being better.
+bool video_format_takes_crf(VideoFormat format);
+int video_format_max_crf(VideoFormat format);

@@ -25,7 +25,9 @@ struct VideoSettings {
     VideoFormat format = VideoFormat::kMp4;
     int width = 0;  // even for H.264 and VP9
     int height = 0;
-    int fps = 30;
+    int fps = 30;  // frames a second: fps / fps_den (30000 / 1001 for 29.97)
+    int fps_den = 1;
+    int crf = -1;        // H.264's and VP9's constant quality; -1: the writer's own
     int audio_rate = 0;  // frames a second of the sound; 0: no sound
     int threads = 0;     // the picture encoder's threads; 0: its own choice
 };

@@ -6,6 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 #include "tools/vutool/GifPalette.h"
@@ -59,9 +60,12 @@ FramePtr new_picture(AVPixelFormat format, int width, int height) {
 
 }  // namespace
 
-std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container, VideoFormat format,
-                                               int width, int height, int fps, int threads,
-                                               std::string* error) {
+std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container,
+                                               const VideoSettings& settings, std::string* error) {
+    const VideoFormat format = settings.format;
+    const int width = settings.width;
+    const int height = settings.height;
+    const AVRational rate = {settings.fps, std::max(1, settings.fps_den)};
     std::unique_ptr<VideoTrack> track(new VideoTrack);
     const VideoEncoder choice = video_encoder(format);
     if (!track->fEncoded.Create(container, choice.name, "pictures", error)) {
@@ -71,15 +75,15 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container, Video
     codec->width = width;
     codec->height = height;
     codec->pix_fmt = choice.pixels;
-    codec->time_base = AVRational{1, fps};
-    codec->framerate = AVRational{fps, 1};
+    codec->time_base = av_inv_q(rate);
+    codec->framerate = rate;
     codec->sample_aspect_ratio = AVRational{1, 1};
     // x264 and libvpx run threads of their own. The PNG encoder would take
     // libavcodec's frame threads, whose hand-overs of reference-counted
     // buffers inside FFmpeg ThreadSanitizer cannot follow; a 300 by 100
     // PNG needs no help.
     const bool own_threads = format != VideoFormat::kPngSequence && format != VideoFormat::kGif;
-    codec->thread_count = own_threads ? threads : 1;
+    codec->thread_count = own_threads ? settings.threads : 1;
     if (choice.pixels == AV_PIX_FMT_YUV420P) {
         // Limited range with the BT.601 matrix, as the converter below makes
         // it: what players assume for a picture this small when a file does
@@ -94,6 +98,9 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container, Video
     for (const char* const* option = choice.options; *option; option += 2) {
         av_dict_set(&options, option[0], option[1], 0);
     }
+    if (settings.crf >= 0 && video_format_takes_crf(format)) {
+        av_dict_set_int(&options, "crf", settings.crf, 0);
+    }
     const bool opened = track->fEncoded.Open(&options, error);
     av_dict_free(&options);
     if (!opened) {
@@ -105,7 +112,7 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container, Video
         // Filled by the palette's filters with frames of their own.
         track->fFrame.reset(av_frame_alloc());
         track->fOpaque = new_picture(AV_PIX_FMT_BGRA, width, height);
-        track->fPalette = GifPalette::Create(width, height, fps, error);
+        track->fPalette = GifPalette::Create(width, height, rate, error);
         if (!track->fPalette) {
             return nullptr;
         }

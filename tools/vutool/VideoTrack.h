@@ -9,18 +9,18 @@
 
 #include "tools/vutool/Encoding.h"
 #include "tools/vutool/VideoFormat.h"
+#include "tools/vutool/VideoSink.h"
 
 struct SwsContext;
 class GifPalette;
 
 class VideoTrack {
 public:
-    // Adds the picture stream to `container`: `width` by `height` (even for
-    // H.264 and VP9) at `fps` frames a second, the encoder on `threads`
-    // threads (0: its own choice). Null and a message on failure.
-    static std::unique_ptr<VideoTrack> Create(AVFormatContext* container, VideoFormat format,
-                                              int width, int height, int fps, int threads,
-                                              std::string* error);
+    // Adds the picture stream to `container` as `settings` say: their size
+    // (even for H.264 and VP9), frame rate, quality and the encoder's
+    // threads. Null and a message on failure.
+    static std::unique_ptr<VideoTrack> Create(AVFormatContext* container,
+                                              const VideoSettings& settings, std::string* error);
     ~VideoTrack();
 
     // A GIF's colours come from sample frames given before the first Add.

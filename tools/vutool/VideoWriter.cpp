@@ -115,8 +115,7 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& out,
         return nullptr;
     }
     AVFormatContext* container = writer->fContainer;
-    writer->fVideo = VideoTrack::Create(container, settings.format, settings.width, settings.height,
-                                        settings.fps, settings.threads, error);
+    writer->fVideo = VideoTrack::Create(container, settings, error);
     if (!writer->fVideo) {
         return nullptr;
     }
