@@ -1,12 +1,14 @@
 // What a user gets from `cmake --install` and from the Debian package: a tree
-// that runs wherever it is put, finding its own libraries and add-on; a
-// package that holds that tree and depends on the libraries it links; manual
-// pages that render cleanly and name every option the programs take; a valid
-// desktop entry.
+// that runs wherever it is put, finding its own libraries, add-on and video
+// module; a package that holds that tree, depends on the libraries it links,
+// and that Debian's checker (lintian) finds no error in; manual pages that
+// render cleanly and name every option the programs take; a valid desktop
+// entry with its icons.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -18,6 +20,7 @@
 #include "TempDir.h"
 #include "TextFile.h"
 #include "tests/host/RunProgram.h"
+#include "tests/tools/WavFile.h"
 
 namespace {
 
@@ -100,8 +103,11 @@ TEST(InstallTest, TheInstalledTreeRunsWhereverItIsMovedWithItsOwnLibrariesAndAdd
     const std::string prefix = dir / "moved";
     const std::string platform = prefix + "/" ADDON_DIR "/libplatform.so";
     const std::string addOn = prefix + "/" ADDON_DIR "/vis_vu_meter.so";
+    const std::string videoModule = prefix + "/" ADDON_DIR "/vutool_video.so";
     const std::string settings = dir / "settings";
     const std::string ldLog = dir / "ld";
+    // A fifth of a second of sound, for a video.
+    write_wav(dir / "tone.wav", 44100, 8820, [](int frame, int) { return square(frame, 8000); });
 
     struct Case {
         const char* what;
@@ -120,7 +126,11 @@ TEST(InstallTest, TheInstalledTreeRunsWhereverItIsMovedWithItsOwnLibrariesAndAdd
           settings, "--plugin", FAKE_ADDON_PATH},
          {platform, FAKE_ADDON_PATH},
          {addOn}},
-        {"vutool", {prefix + "/bin/vutool", "--version"}, {platform}, {}},
+        {"vutool", {prefix + "/bin/vutool", "--version"}, {platform}, {videoModule}},
+        {"vutool render, with the installed video module",
+         {prefix + "/bin/vutool", "render", "--no-audio", dir / "tone.wav", "-o", dir / "tone.gif"},
+         {platform, videoModule},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,6 +153,7 @@ TEST(InstallTest, TheInstalledTreeRunsWhereverItIsMovedWithItsOwnLibrariesAndAdd
         }
     }
     EXPECT_EQ(png_size(dir / "meter.png"), std::make_pair(300, 100));
+    EXPECT_EQ(read_text(dir / "tone.gif").substr(0, 6), "GIF89a");
     EXPECT_TRUE(fs::exists(settings + "/fake.log")) << "the --plugin add-on did not run";
 }
 
@@ -158,18 +169,27 @@ std::vector<std::string> field(const std::string& text, const std::string& prefi
     return values;
 }
 
-TEST(InstallTest, TheDebianPackageHoldsTheInstalledTreeAndDependsOnTheLibrariesItLinks) {
-    TempDir dir;
+// The sizes the icons come in, as hicolor names them, besides the scalable one.
+const char* const kIconSizes[] = {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"};
+
+// Builds the Debian package into `dir`; its path, or empty (with a failure).
+std::string make_package(const TempDir& dir) {
     const Ran pack =
         run({CPACK_PATH, "--config", BUILD_DIR "/CPackConfig.cmake", "-B", dir.path()});
-    ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
-    std::string deb;
+    EXPECT_EQ(pack.status, 0) << pack.out << pack.err;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
         if (entry.path().extension() == ".deb") {
-            deb = entry.path().string();
+            return entry.path().string();
         }
     }
-    ASSERT_FALSE(deb.empty()) << pack.out;
+    ADD_FAILURE() << "no package: " << pack.out;
+    return {};
+}
+
+TEST(InstallTest, TheDebianPackageHoldsTheInstalledTreeAndDependsOnTheLibrariesItLinks) {
+    TempDir dir;
+    const std::string deb = make_package(dir);
+    ASSERT_FALSE(deb.empty());
 
     const Ran info = run({"/usr/bin/dpkg-deb", "-I", deb});
     ASSERT_EQ(info.status, 0) << info.err;
@@ -196,18 +216,41 @@ TEST(InstallTest, TheDebianPackageHoldsTheInstalledTreeAndDependsOnTheLibrariesI
             files.insert(line.substr(line.rfind(' ') + 1));
         }
     }
-    const std::set<std::string> expected = {
+    std::set<std::string> expected = {
         "./usr/bin/vuplay",
         "./usr/bin/vutool",
         "./usr/" ADDON_DIR "/vis_vu_meter.so",
         "./usr/" ADDON_DIR "/libplatform.so",
+        "./usr/" ADDON_DIR "/vutool_video.so",
         "./usr/share/man/man1/vuplay.1.gz",
         "./usr/share/man/man1/vutool.1.gz",
         "./usr/share/applications/vu-meter.desktop",
-        "./usr/share/icons/hicolor/48x48/apps/vu-meter.png",
-        "./usr/share/icons/hicolor/128x128/apps/vu-meter.png",
+        "./usr/share/icons/hicolor/scalable/apps/vu-meter.svg",
+        "./usr/share/doc/vu-meter/copyright",
+        "./usr/share/doc/vu-meter/changelog.gz",
     };
+    for (const char* size : kIconSizes) {
+        expected.insert(std::string("./usr/share/icons/hicolor/") + size + "/apps/vu-meter.png");
+    }
     EXPECT_EQ(files, expected) << contents.out;
+}
+
+// lintian, Debian's own check of a package, finds no error in it: a copyright
+// file in the machine-readable format, a changelog where a native package
+// keeps it, a maintainer with a real address, and so on. Its warnings are
+// printed for whoever reads the log.
+TEST(InstallTest, LintianFindsNoErrorInTheDebianPackage) {
+    TempDir dir;
+    const std::string deb = make_package(dir);
+    ASSERT_FALSE(deb.empty());
+    // No profile of the user's.
+    const ChildEnvironment env = ChildEnvironment{"HOME=" + dir / "home"}.Unset("LINTIAN_PROFILE");
+    const Ran lintian = run(
+        {"/usr/bin/lintian", "--fail-on", "error", "--display-info", "--pedantic", deb}, env, 300s);
+    std::printf("lintian %s:\n%s%s", fs::path(deb).filename().c_str(), lintian.out.c_str(),
+                lintian.err.c_str());
+    EXPECT_EQ(lintian.status, 0) << lintian.out << lintian.err;
+    EXPECT_EQ(field(lintian.out, "E: "), std::vector<std::string>{}) << lintian.out;
 }
 
 // Every word of `help` that names an option ("--seconds", "-o"), from the
@@ -303,14 +346,24 @@ TEST(InstallTest, TheDesktopEntryIsValidAndMetersWhatTheDesktopPlays) {
     EXPECT_EQ(validate.out + validate.err, "");
     const std::string text = read_text(entry);
     EXPECT_EQ(field(text, "Exec="), std::vector<std::string>{"vuplay --listen"});
-    for (const std::string& icon : field(text, "Icon=")) {
-        for (const char* size : {"48x48", "128x128"}) {
-            const std::string png =
-                std::string(SOURCE_DIR "/data/icons/") + size + "/" + icon + ".png";
-            const int side = std::stoi(size);
-            EXPECT_EQ(png_size(png), std::make_pair(side, side)) << png;
-        }
+    const std::vector<std::string> icons = field(text, "Icon=");
+    ASSERT_EQ(icons.size(), 1u);
+    for (const char* size : kIconSizes) {
+        const std::string png =
+            std::string(SOURCE_DIR "/data/icons/") + size + "/" + icons[0] + ".png";
+        const int side = std::stoi(size);
+        EXPECT_EQ(png_size(png), std::make_pair(side, side)) << png;
     }
+    // The scalable icon is an SVG drawing of a square.
+    const std::string svg = read_text(SOURCE_DIR "/data/icons/scalable/" + icons[0] + ".svg");
+    std::smatch box;
+    ASSERT_TRUE(std::regex_search(
+        svg, box,
+        std::regex("^<svg xmlns=\"http://www.w3.org/2000/svg\"[^>]* viewBox=\"[-0-9.]+ "
+                   "[-0-9.]+ ([0-9.]+) ([0-9.]+)\"")))
+        << svg.substr(0, 200);
+    EXPECT_EQ(box[1], box[2]);
+    EXPECT_NE(svg.find("</svg>"), std::string::npos);
 }
 
 }  // namespace
