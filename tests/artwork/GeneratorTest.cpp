@@ -13,9 +13,9 @@
 
 #include "PngFile.h"
 #include "TempDir.h"
+#include "drawing/DialArt.h"
 #include "drawing/DialImages.h"
 #include "tools/dialgen/ArrayWriter.h"
-#include "tools/dialgen/DialArt.h"
 #include "tools/dialgen/RgbPng.h"
 
 namespace {
@@ -25,11 +25,11 @@ const std::string kArtDir = VU_SOURCE_DIR "/tools/dialgen";
 struct BuiltIn {
     const char* name;
     const unsigned char* array;
-    std::function<dialgen::RgbImage()> paint;
+    std::function<dial_art::RgbImage(double)> paint;
 };
 
-const BuiltIn kBuiltIns[] = {{"ScaleBits", ScaleBits, dialgen::PaintScale},
-                             {"CoverBits", CoverBits, dialgen::PaintCover}};
+const BuiltIn kBuiltIns[] = {{"ScaleBits", ScaleBits, dial_art::PaintScale},
+                             {"CoverBits", CoverBits, dial_art::PaintCover}};
 
 // The PNG's pixels as red, green, blue bytes, through SDL2_image: another decoder than
 // the build's, so that the file holds these pixels for any reader.
@@ -68,7 +68,7 @@ TEST(BuiltInImages, ThePngsAreTheGeneratorsOutput) {
             << error;
         EXPECT_EQ(committed.width, kDialImageWidth);
         EXPECT_EQ(committed.height, kDialImageHeight);
-        EXPECT_TRUE(committed.bytes == image.paint().bytes());
+        EXPECT_TRUE(committed.bytes == image.paint(1).bytes());
     }
 }
 

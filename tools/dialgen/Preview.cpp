@@ -9,6 +9,8 @@
 
 namespace dialgen {
 
+using namespace dial_art;
+
 namespace {
 
 // A black two-pixel needle from the pivot to 80 pixels out, its coverage from the
@@ -25,7 +27,8 @@ void DrawNeedle(RgbImage& frame, double pivot_x, double position) {
     for (int y = static_cast<int>(std::min(ty, kPivotY)) - 2; y <= 99; ++y) {
         for (int x = static_cast<int>(std::min(tx, pivot_x)) - 2;
              x <= static_cast<int>(std::max(tx, pivot_x)) + 2; ++x) {
-            const Rgb cover = Supersample(x, y, needle);  // white where the needle misses
+            const Rgb cover =
+                Supersample(x, y, Sampling(1), needle);  // white where the needle misses
             uint8_t* p = frame.at(x, y);
             frame.set(x, y, {p[0] * cover.r / 255, p[1] * cover.g / 255, p[2] * cover.b / 255});
         }

@@ -4,9 +4,11 @@
 
 #include <string>
 
-#include "tools/dialgen/RgbImage.h"
+#include "drawing/RgbImage.h"
 
 namespace dialgen {
+
+using dial_art::RgbImage;
 
 // One frame with the left needle at position left and the right one at right (0 rest,
 // 1 full scale).

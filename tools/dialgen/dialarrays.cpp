@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "drawing/DialGeometry.h"
 #include "tools/dialgen/ArrayWriter.h"
-#include "tools/dialgen/DialGeometry.h"
 #include "tools/dialgen/RgbPng.h"
 
 int main(int argc, char** argv) {
@@ -26,9 +26,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dialarrays: %s\n", error.c_str());
         return 1;
     }
-    if (pixels.width != dialgen::kWidth || pixels.height != dialgen::kHeight) {
+    if (pixels.width != dial_art::kWidth || pixels.height != dial_art::kHeight) {
         std::fprintf(stderr, "dialarrays: %s is %d x %d pixels, not %d x %d\n", image.c_str(),
-                     pixels.width, pixels.height, dialgen::kWidth, dialgen::kHeight);
+                     pixels.width, pixels.height, dial_art::kWidth, dial_art::kHeight);
         return 1;
     }
     const std::string origin = image.substr(image.find_last_of('/') + 1) + " (tools/dialgen)";

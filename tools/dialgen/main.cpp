@@ -9,26 +9,26 @@
 #include <cstring>
 #include <string>
 
-#include "tools/dialgen/DialArt.h"
+#include "drawing/DialArt.h"
 #include "tools/dialgen/Preview.h"
 #include "tools/dialgen/RgbPng.h"
 
 namespace {
 
-bool WriteArt(const std::string& path, const dialgen::RgbImage& image) {
+bool WriteArt(const std::string& path, const dial_art::RgbImage& image) {
     std::string error;
-    if (!dialgen::WriteRgbPng({dialgen::kWidth, dialgen::kHeight, image.bytes()}, path, &error)) {
+    if (!dialgen::WriteRgbPng({dial_art::kWidth, dial_art::kHeight, image.bytes()}, path, &error)) {
         std::fprintf(stderr, "dialgen: %s\n", error.c_str());
         return false;
     }
     return true;
 }
 
-bool WritePreviews(const std::string& dir, const dialgen::RgbImage& scale,
-                   const dialgen::RgbImage& cover) {
+bool WritePreviews(const std::string& dir, const dial_art::RgbImage& scale,
+                   const dial_art::RgbImage& cover) {
     using dialgen::ComposeFrame;
-    const dialgen::RgbImage meter = ComposeFrame(scale, cover, 0.62, 0.78);
-    std::vector<dialgen::RgbImage> sweep;
+    const dial_art::RgbImage meter = ComposeFrame(scale, cover, 0.62, 0.78);
+    std::vector<dial_art::RgbImage> sweep;
     for (double p : {0.0, 0.25, 0.5, 0.75, 1.0}) {
         sweep.push_back(ComposeFrame(scale, cover, p, 1.0 - p));
     }
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     if (art_dir.empty() && preview_dir.empty()) {
         return Usage();
     }
-    const dialgen::RgbImage scale = dialgen::PaintScale();
-    const dialgen::RgbImage cover = dialgen::PaintCover();
+    const dial_art::RgbImage scale = dial_art::PaintScale();
+    const dial_art::RgbImage cover = dial_art::PaintCover();
     bool ok = true;
     if (!art_dir.empty()) {
         ok = WriteArt(art_dir + "/ScaleBits.png", scale) &&

@@ -1,11 +1,12 @@
 // The dial face. Each scale is a union of simple shapes (stroke, end caps, ticks) tested
 // in the pivot's frame with y pointing up; supersampling anti-aliases it into the white.
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
-#include "tools/dialgen/DialArt.h"
+#include "drawing/DialArt.h"
 
-namespace dialgen {
+namespace dial_art {
 
 namespace {
 
@@ -83,24 +84,41 @@ private:
 
 }  // namespace
 
-RgbImage PaintScale() {
-    RgbImage image;
+RgbImage PaintScale(double scale) {
     const ScaleShape shape;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kHalfShift; ++x) {
-            image.set(x, y, Supersample(x, y, shape));
+    if (scale == 1) {
+        // The right half is the left one copied: the halves are 150 pixels apart.
+        RgbImage image;
+        const Sampling sampling(1);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kHalfShift; ++x) {
+                image.set(x, y, Supersample(x, y, sampling, shape));
+            }
         }
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kHalfShift; ++x) {
+                const uint8_t* from = image.at(x, y);
+                uint8_t* to = image.at(x + kHalfShift, y);
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+            }
+        }
+        return image;
     }
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kHalfShift; ++x) {
-            const uint8_t* from = image.at(x, y);
-            uint8_t* to = image.at(x + kHalfShift, y);
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
+    // At other scales the halves' distance need not be whole pixels: each
+    // pixel is painted, the right half's in its own pivot's frame.
+    RgbImage image(ScaledWidth(scale), ScaledHeight(scale));
+    const Sampling sampling(scale);
+    auto both_halves = [&shape](double sx, double sy) {
+        return shape(sx < kHalfShift ? sx : sx - kHalfShift, sy);
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            image.set(x, y, Supersample(x, y, sampling, both_halves));
         }
     }
     return image;
 }
 
-}  // namespace dialgen
+}  // namespace dial_art

@@ -3,7 +3,7 @@
 // end on their scale. Continuous coordinates: pixel (x, y) covers [x, x + 1) x [y, y + 1).
 #pragma once
 
-namespace dialgen {
+namespace dial_art {
 
 inline constexpr int kWidth = 300;
 inline constexpr int kHeight = 100;
@@ -51,4 +51,4 @@ inline constexpr double kHumpHalfHeight = 15.5;
 // The right hump is centred 147 pixels further right (x 194..256 in row 83).
 inline constexpr double kRightHumpShift = 147.0;
 
-}  // namespace dialgen
+}  // namespace dial_art

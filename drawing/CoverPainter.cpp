@@ -5,10 +5,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
-#include "tools/dialgen/DialArt.h"
+#include "drawing/DialArt.h"
 
-namespace dialgen {
+namespace dial_art {
 
 namespace {
 
@@ -44,7 +45,8 @@ public:
         for (double& r : row) {
             r = rng.Next();
         }
-        std::array<double, kWidth * kHeight> grain{};
+        // On the heap: painted at run time, on whatever thread loads the images.
+        std::vector<double> grain(size_t(kWidth) * kHeight);
         for (double& g : grain) {
             g = rng.Next();
         }
@@ -66,9 +68,20 @@ public:
     }
 
     double at(int x, int y) const { return shade_[kWidth * y + x]; }
+    // Between the texels' centres, for a cover painted larger than the texture.
+    double between(double sx, double sy) const {
+        const double fx = std::clamp(sx - 0.5, 0.0, kWidth - 1.0);
+        const double fy = std::clamp(sy - 0.5, 0.0, kHeight - 1.0);
+        const int x0 = std::min(int(fx), kWidth - 2);
+        const int y0 = std::min(int(fy), kHeight - 2);
+        const double ax = fx - x0, ay = fy - y0;
+        const double top = at(x0, y0) + ax * (at(x0 + 1, y0) - at(x0, y0));
+        const double bottom = at(x0, y0 + 1) + ax * (at(x0 + 1, y0 + 1) - at(x0, y0 + 1));
+        return top + ay * (bottom - top);
+    }
 
 private:
-    std::array<double, kWidth * kHeight> shade_{};
+    std::vector<double> shade_ = std::vector<double>(size_t(kWidth) * kHeight);
 };
 
 double RoundedRectDistance(double x, double y, double left, double top, double right, double bottom,
@@ -105,15 +118,25 @@ double WindowDistance(double x, double y) {
 
 class CoverShape {
 public:
+    // At scale 1 each pixel takes its own texel; larger, the texture is
+    // interpolated, so the brushing stays smooth rather than blocky.
+    explicit CoverShape(double scale) : smooth_(scale != 1) {}
+
     Rgb operator()(double sx, double sy) const {
         const double d = WindowDistance(sx, sy);
         if (d < 0) {
             return kWhite;
         }
-        const int px = std::clamp(static_cast<int>(sx), 0, kWidth - 1);
-        const int py = std::clamp(static_cast<int>(sy), 0, kHeight - 1);
-        const double s = std::clamp(
-            texture_.at(px, py) + WindowBevel(sx, sy, d) + OuterBevel(sx, sy), kDarkest, kLightest);
+        double shade;
+        if (smooth_) {
+            shade = texture_.between(sx, sy);
+        } else {
+            const int px = std::clamp(static_cast<int>(sx), 0, kWidth - 1);
+            const int py = std::clamp(static_cast<int>(sy), 0, kHeight - 1);
+            shade = texture_.at(px, py);
+        }
+        const double s =
+            std::clamp(shade + WindowBevel(sx, sy, d) + OuterBevel(sx, sy), kDarkest, kLightest);
         return {s, s, std::min(s + 3, kLightest)};
     }
 
@@ -144,16 +167,18 @@ private:
     }
 
     BrushedTexture texture_;
+    bool smooth_;
 };
 
 }  // namespace
 
-RgbImage PaintCover() {
-    RgbImage image;
-    const CoverShape shape;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const Rgb c = Supersample(x, y, shape);
+RgbImage PaintCover(double scale) {
+    RgbImage image(ScaledWidth(scale), ScaledHeight(scale));
+    const CoverShape shape(scale);
+    const Sampling sampling(scale);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const Rgb c = Supersample(x, y, sampling, shape);
             const bool see_through = c.r == 255 && c.g == 255 && c.b == 255;
             image.set(x, y, c, see_through ? 255 : kLightest);
         }
@@ -161,4 +186,4 @@ RgbImage PaintCover() {
     return image;
 }
 
-}  // namespace dialgen
+}  // namespace dial_art
