@@ -155,6 +155,10 @@ Player::Course Player::FollowRequests(AudioSource& source, const SourceInfo& inf
             seek = std::exchange(fSeekSeconds, 0.0);
             paused = fPaused;
         }
+        // A sound server that went away is waited for as in a pause, which
+        // throws away what it lost and goes back to what was heard.
+        const bool waiting = fSinkLost && !fSinkIsClock;
+        paused = paused || waiting;
         // Every request is about the source that is heard. In its last
         // moments that is still an earlier one than this, read ahead: the
         // writer then goes back to it, or to the one after it.
@@ -200,6 +204,10 @@ Player::Course Player::FollowRequests(AudioSource& source, const SourceInfo& inf
             // Real time goes on: keep reading, so the input does not pile up.
             if (source.ReadBlock(fDiscarded) == 0) {
                 return Course::Leave;
+            }
+        } else if (waiting) {
+            if (!fWriterWake.WaitUntil(Clock::now() + kServerRetry)) {
+                ReopenLostSink();
             }
         } else {
             fWriterWake.WaitUntil(Clock::time_point::max());
@@ -572,12 +580,26 @@ Player::Written Player::WriteFrames(const int16_t* samples, int64_t frames) {
         if (fSinkIsClock || Stopping()) {
             return Written::Failed;  // a clock sink fails only when interrupted
         }
-        FallBackToClock(error);
-        const int rate = fSinkRate;
-        fSink->Open(rate, &error);
-        fSinkRate = rate;
+        // The sound server went away (restarted, crashed): the requests'
+        // path throws away what it lost and waits for it (FollowRequests).
+        if (!fSinkLost) {
+            fConsole.Message("the sound server went away: waiting for it");
+            fSinkLost = true;
+        }
+        fPauseDone = false;
+        return Written::Requested;
     }
     return Written::All;
+}
+
+// Once every kServerRetry while the sound server is away: the sink is opened
+// again, which connects again.
+void Player::ReopenLostSink() {
+    std::string error;
+    if (fSink->Open(fSinkRate, &error)) {
+        fSinkLost = false;
+        fConsole.Message("the sound server is back: playing again");
+    }
 }
 
 // ---- the feeder thread ----

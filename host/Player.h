@@ -113,9 +113,14 @@ public:
     // room for the opening; until then a request finds the source that is
     // heard still open.
     static constexpr std::chrono::milliseconds kNextSourceAhead{300};
+    // How often a sound server that went away is tried again.
+    static constexpr std::chrono::seconds kServerRetry{1};
 
-    // `sink` is the first choice; when it fails to open or to write, the
-    // player says so once and goes on silently with a ClockSink.
+    // `sink` is the first choice; when it fails to open, the player says so
+    // once and goes on silently with a ClockSink. When it fails to write
+    // once it played (its sound server went away), the player says so, throws
+    // away what was not heard, as a pause does, and opens it again every
+    // kServerRetry: the source goes on from what was heard when it is back.
     Player(std::vector<SourceEntry> sources, std::unique_ptr<AudioSink> sink,
            BlockConsumer& consumer, StopSignal& stop, Console& console);
     ~Player();  // stops
@@ -189,6 +194,7 @@ private:
     bool OpenSink(int rate);
     Written WriteFrames(const int16_t* samples, int64_t frames);
     void FallBackToClock(const std::string& reason);
+    void ReopenLostSink();
 
     // ---- feeder thread ----
     void FeederLoop();
@@ -215,6 +221,7 @@ private:
     std::unique_ptr<AudioSink> fSink;
     AudioSource* fReading = nullptr;  // the source being read, if any
     bool fSinkIsClock = false;        // writer thread only
+    bool fSinkLost = false;           // writer thread only: its sound server went away
     int fSinkRate = 0;                // writer thread only
 
     std::vector<Slot> fRing;

@@ -180,27 +180,29 @@ int list_sources(Console& console) {
 }
 
 // Opens the live input --listen names. The server's own list settles what a
-// name means: a special name becomes the source it stands for (so that is
-// the name shown), and an unknown name is refused with the names there are.
-// When the list cannot be had, the name goes to the server as it is.
+// name means: an unknown name is refused with the names there are. The
+// input asks for the name as given, so that a special name (the default
+// monitor) is asked for again, and may mean another source, should the
+// server restart. With no server to ask, the meter opens all the same and
+// the input waits for one.
 std::unique_ptr<AudioSource> open_live_input(const std::string& asked, Console& console) {
-    std::string name = asked.empty() ? PulseSourceList::kDefaultMonitorName : asked;
+    const std::string name = asked.empty() ? PulseSourceList::kDefaultMonitorName : asked;
+    auto say = [&console](const std::string& text) { console.Message(text); };
     std::string error;
-    if (const std::optional<PulseSourceList> list = list_pulse_sources(nullptr, &error)) {
-        const std::string meant = list->Resolve(name);
-        if (meant.empty()) {
-            std::string table = list->Table("  ");
-            if (!table.empty()) {
-                table.pop_back();  // the message ends the line
-            }
-            console.Message(
-                "cannot listen to " + name + ": the sound server has no such source" +
-                (table.empty() ? std::string(" (it has none)") : "; it has:\n" + table));
-            return nullptr;
-        }
-        name = meant;
+    const std::optional<PulseSourceList> list = list_pulse_sources(nullptr, &error);
+    if (!list) {
+        return PulseInputSource::Await(name, nullptr, say);
     }
-    std::unique_ptr<AudioSource> live = PulseInputSource::Open(name, nullptr, &error);
+    if (list->Resolve(name).empty()) {
+        std::string table = list->Table("  ");
+        if (!table.empty()) {
+            table.pop_back();  // the message ends the line
+        }
+        console.Message("cannot listen to " + name + ": the sound server has no such source" +
+                        (table.empty() ? std::string(" (it has none)") : "; it has:\n" + table));
+        return nullptr;
+    }
+    std::unique_ptr<AudioSource> live = PulseInputSource::Open(name, nullptr, &error, say);
     if (!live) {
         console.Message(error);
     }

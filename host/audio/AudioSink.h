@@ -15,7 +15,9 @@ public:
     virtual ~AudioSink() = default;
 
     // Prepares the output for `rate` frames a second; called before the first
-    // block and whenever the rate changes. False with a message on failure.
+    // block, whenever the rate changes, and again after a write failed (an
+    // output whose server went away opens anew). False with a message on
+    // failure.
     virtual bool Open(int rate, std::string* error) = 0;
     // Hands over as many of `frames` interleaved stereo frames as there is
     // room for, waiting while there is none, and returns how many it took:

@@ -52,18 +52,30 @@ bool PulseInputSource::TakeFragments(bool forReader) {
 }
 
 std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& source,
-                                                         const char* server, std::string* error) {
-    std::unique_ptr<PulseInputSource> input(
-        new PulseInputSource(source.empty() ? kDefaultMonitor : source));
+                                                         const char* server, std::string* error,
+                                                         Notice say) {
+    std::unique_ptr<PulseInputSource> input(new PulseInputSource(source, server, std::move(say)));
     std::string ignored;
-    if (!input->Connect(server, error ? error : &ignored)) {
+    PulseLoop::Lock lock(*input->fLoop);
+    if (!input->Connect(error ? error : &ignored)) {
         return nullptr;
     }
+    input->fMetered = true;
     return input;
 }
 
-PulseInputSource::PulseInputSource(std::string source)
-    : fSource(std::move(source)), fLoop(std::make_unique<PulseLoop>()) {
+std::unique_ptr<PulseInputSource> PulseInputSource::Await(const std::string& source,
+                                                          const char* server, Notice say) {
+    return std::unique_ptr<PulseInputSource>(new PulseInputSource(source, server, std::move(say)));
+}
+
+PulseInputSource::PulseInputSource(std::string source, const char* server, Notice say)
+    : fAsked(source.empty() ? kDefaultMonitor : std::move(source)),
+      fName(fAsked),
+      fServer(server ? server : ""),
+      fHasServer(server != nullptr),
+      fSay(say ? std::move(say) : [](const std::string&) {}),
+      fLoop(std::make_unique<PulseLoop>()) {
     fTaken.reserve(kTakenCapacity);
 }
 
@@ -72,13 +84,17 @@ PulseInputSource::~PulseInputSource() {
     PulseLoop::CloseStream(fStream);
 }
 
-bool PulseInputSource::Connect(const char* server, std::string* error) {
-    PulseLoop::Lock lock(*fLoop);
+// With the loop locked: the server, then the stream.
+bool PulseInputSource::Connect(std::string* error) {
     std::string reason;
-    if (!fLoop->Connect(server, "vuplay", &reason)) {
-        *error = "cannot listen to " + fSource + ": " + reason;
+    if (!fLoop->Connect(fHasServer ? fServer.c_str() : nullptr, "vuplay", &reason)) {
+        *error = "cannot listen to " + fAsked + ": " + reason;
         return false;
     }
+    return ConnectStream(error);
+}
+
+bool PulseInputSource::ConnectStream(std::string* error) {
     pa_sample_spec format{};
     format.format = PA_SAMPLE_S16LE;
     format.rate = kRate;
@@ -92,46 +108,90 @@ bool PulseInputSource::Connect(const char* server, std::string* error) {
     attr.fragsize = uint32_t(sizeof(Block));
     fStream = pa_stream_new(fLoop->Context(), "meter input", &format, nullptr);
     if (!fStream) {
-        *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
+        *error = "cannot listen to " + fAsked + ": " + fLoop->LastError();
         return false;
     }
     pa_stream_set_state_callback(fStream, wake_on_stream, fLoop.get());
     pa_stream_set_read_callback(fStream, OnData, this);
-    if (pa_stream_connect_record(fStream, fSource.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
-        *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
+    if (pa_stream_connect_record(fStream, fAsked.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+        *error = "cannot listen to " + fAsked + ": " + fLoop->LastError();
         PulseLoop::CloseStream(fStream);
         return false;
     }
     while (true) {
         const pa_stream_state_t state = pa_stream_get_state(fStream);
         if (state == PA_STREAM_READY) {
-            return true;
+            break;
         }
         if (!PA_STREAM_IS_GOOD(state) || !fLoop->Wait()) {
-            *error = "cannot listen to " + fSource + ": " + fLoop->LastError();
+            *error = "cannot listen to " + fAsked + ": " + fLoop->LastError();
             PulseLoop::CloseStream(fStream);
             return false;
         }
     }
+    if (const char* name = pa_stream_get_device_name(fStream)) {
+        fName = name;
+    }
+    fTaken.clear();
+    return true;
 }
 
 void PulseInputSource::Interrupt() {
     fLoop->Interrupt();
 }
 
+// With the loop locked: the stream failed. Says why, once.
+void PulseInputSource::Lost() {
+    const bool serverGone = !PA_CONTEXT_IS_GOOD(pa_context_get_state(fLoop->Context()));
+    const std::string reason = fLoop->LastError();
+    PulseLoop::CloseStream(fStream);
+    fTaken.clear();
+    fSay(serverGone ? std::string("the sound server went away: waiting for it")
+                    : "lost the input " + fName + " (" + reason + "): waiting for it");
+    fWaitSaid = true;
+}
+
+// With the loop locked: connects again, trying every kRetryInterval (the
+// first time at once when `tryAtOnce`). False once interrupted.
+bool PulseInputSource::WaitForInput(bool tryAtOnce) {
+    for (bool first = true;; first = false) {
+        if (!(first && tryAtOnce) && !fLoop->Sleep(kRetryInterval)) {
+            return false;
+        }
+        std::string reason;
+        if (!fLoop->Connect(fHasServer ? fServer.c_str() : nullptr, "vuplay", &reason)) {
+            reason = "cannot reach the sound server (" + reason + ")";
+        } else if (ConnectStream(&reason)) {
+            fSay("metering " + fName + (fMetered ? " again" : ""));
+            fMetered = true;
+            fWaitSaid = false;
+            return true;
+        }
+        if (fLoop->Interrupted()) {
+            return false;
+        }
+        if (!fWaitSaid) {
+            fSay(reason + ": waiting for it");
+            fWaitSaid = true;
+        }
+    }
+}
+
 int PulseInputSource::ReadBlock(Block& block) {
     PulseLoop::Lock lock(*fLoop);
-    if (!fStream) {
-        return 0;
-    }
     while (fTaken.size() < sizeof(Block)) {
+        if (!fStream) {
+            if (!WaitForInput(!fMetered && !fWaitSaid)) {
+                return 0;  // stopped: not a problem of the input
+            }
+            continue;
+        }
         if (pa_stream_get_state(fStream) != PA_STREAM_READY || !TakeFragments(true)) {
-            fProblem = "lost the input " + fSource + ": " + fLoop->LastError();
-            PulseLoop::CloseStream(fStream);
-            return 0;
+            Lost();
+            continue;
         }
         if (fTaken.size() < sizeof(Block) && !fLoop->Wait()) {
-            return 0;  // stopped: not a problem of the input
+            return 0;
         }
     }
     std::memcpy(block.data(), fTaken.data(), sizeof(Block));

@@ -8,8 +8,17 @@
 // on the loop's thread: letting go of it tells the server its memory is free,
 // and from the reader's thread that would wake the loop's thread a second
 // time for every block.
+//
+// A sound server that goes away (restarted, crashed) or a source that goes
+// (a device unplugged) does not end the input: ReadBlock() says so once,
+// then tries every second to connect again, to the name asked for (a special
+// name such as the default monitor is asked for again, and may now mean
+// another source), never starting a server; meanwhile no block comes, so
+// the needles fall as when the sound stops.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,27 +35,45 @@ class PulseInputSource : public AudioSource {
 public:
     static constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
     static constexpr int kRate = 44100;
+    static constexpr std::chrono::seconds kRetryInterval{1};
+
+    // Tells the user that the input was lost, is waited for, and is back;
+    // called on the reader's thread.
+    using Notice = std::function<void(const std::string&)>;
 
     // `source` empty: the default monitor. `server` null: the default server.
-    // Null and a message when the server or the source cannot be reached.
+    // Connects now: null and a message when the server or the source cannot
+    // be reached.
     static std::unique_ptr<PulseInputSource> Open(const std::string& source, const char* server,
-                                                  std::string* error);
+                                                  std::string* error, Notice say = {});
+    // Never null: connects on the first read, waiting for the server and the
+    // source as for ones that went away; `waitingFor` is said if it has to.
+    static std::unique_ptr<PulseInputSource> Await(const std::string& source, const char* server,
+                                                   Notice say);
     ~PulseInputSource() override;
 
     int ReadBlock(Block& block) override;
     int SampleRate() const override { return kRate; }
-    std::string Name() const override { return fSource; }
-    std::string Problem() const override { return fProblem; }
+    // Reader thread: the source as the server names it once connected
+    // ("null.monitor" for the default monitor), else as asked.
+    std::string Name() const override { return fName; }
     bool Live() const override { return true; }
     void Interrupt() override;
 
 private:
-    explicit PulseInputSource(std::string source);
-    bool Connect(const char* server, std::string* error);
+    PulseInputSource(std::string source, const char* server, Notice say);
+    bool Connect(std::string* error);
+    bool ConnectStream(std::string* error);
+    void Lost();
+    bool WaitForInput(bool tryAtOnce);
     static void OnData(pa_stream* stream, size_t bytes, void* input);
     bool TakeFragments(bool forReader);
 
-    std::string fSource;
+    std::string fAsked;  // connected to by this name, also again
+    std::string fName;
+    std::string fServer;
+    bool fHasServer;
+    Notice fSay;
     std::unique_ptr<PulseLoop> fLoop;
     pa_stream* fStream = nullptr;  // used with the loop locked
     // Fragments taken from the library and not yet read, in order; used
@@ -55,7 +82,10 @@ private:
     // the rest itself.
     std::vector<uint8_t> fTaken;
     static constexpr size_t kTakenCapacity = 16 * sizeof(Block);
-    std::string fProblem;
+    // Reader thread: blocks were metered since the start; the current wait
+    // has been said.
+    bool fMetered = false;
+    bool fWaitSaid = false;
 };
 
 }  // namespace vuplay

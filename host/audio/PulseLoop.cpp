@@ -1,6 +1,7 @@
 #include "host/audio/PulseLoop.h"
 
 #include <pulse/error.h>
+#include <pulse/timeval.h>
 
 namespace vuplay {
 
@@ -53,6 +54,35 @@ bool PulseLoop::Wait() {
     return !fInterrupted;
 }
 
+bool PulseLoop::Sleep(std::chrono::milliseconds time) {
+    if (fInterrupted || !Start()) {
+        return false;
+    }
+    struct Alarm {
+        PulseLoop* loop;
+        bool rang = false;
+    } alarm{this};
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(fLoop);
+    timeval when{};
+    pa_timeval_add(pa_gettimeofday(&when), pa_usec_t(time.count()) * PA_USEC_PER_MSEC);
+    pa_time_event* event = api->time_new(
+        api, &when,
+        [](pa_mainloop_api*, pa_time_event*, const timeval*, void* userdata) {
+            auto* ringing = static_cast<Alarm*>(userdata);
+            ringing->rang = true;
+            ringing->loop->Wake();
+        },
+        &alarm);
+    if (!event) {
+        return !fInterrupted;
+    }
+    while (!alarm.rang && !fInterrupted) {
+        pa_threaded_mainloop_wait(fLoop);
+    }
+    api->time_free(event);
+    return !fInterrupted;
+}
+
 void PulseLoop::Interrupt() {
     if (!fLoop) {
         return;
@@ -81,6 +111,14 @@ std::string PulseLoop::LastError() const {
     return pa_strerror(fContext ? pa_context_errno(fContext) : PA_ERR_CONNECTIONREFUSED);
 }
 
+// Started with the lock held: the new thread waits for it.
+bool PulseLoop::Start() {
+    if (!fStarted && pa_threaded_mainloop_start(fLoop) >= 0) {
+        fStarted = true;
+    }
+    return fStarted;
+}
+
 bool PulseLoop::Connect(const char* server, const std::string& client, std::string* reason) {
     if (!fLoop) {
         *reason = "out of memory";
@@ -89,13 +127,9 @@ bool PulseLoop::Connect(const char* server, const std::string& client, std::stri
     if (fContext && pa_context_get_state(fContext) == PA_CONTEXT_READY) {
         return true;
     }
-    if (!fStarted) {
-        // Started with the lock held: the new thread waits for it.
-        if (pa_threaded_mainloop_start(fLoop) < 0) {
-            *reason = "no thread for the sound server's events";
-            return false;
-        }
-        fStarted = true;
+    if (!Start()) {
+        *reason = "no thread for the sound server's events";
+        return false;
     }
     if (fContext) {
         pa_context_set_state_callback(fContext, nullptr, nullptr);
@@ -108,7 +142,7 @@ bool PulseLoop::Connect(const char* server, const std::string& client, std::stri
         return false;
     }
     pa_context_set_state_callback(fContext, WakeCallback, this);
-    if (pa_context_connect(fContext, server, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
+    if (pa_context_connect(fContext, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         *reason = LastError();
         return false;
     }

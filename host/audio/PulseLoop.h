@@ -7,6 +7,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <string>
 
 namespace vuplay {
@@ -32,12 +33,18 @@ public:
     };
 
     // With the lock held: connects to `server` (null: the default one) as
-    // `client`, unless connected already. False with the library's reason.
+    // `client`, unless connected already; never starts a server. False with
+    // the library's reason.
     bool Connect(const char* server, const std::string& client, std::string* reason);
     pa_context* Context() const { return fContext; }
     // With the lock held: sleeps until a callback calls Wake(); false at once
     // and from then on after Interrupt().
     bool Wait();
+    // With the lock held: sleeps for `time` (callbacks' wake-ups aside);
+    // false at once, or as soon as Interrupt() comes.
+    bool Sleep(std::chrono::milliseconds time);
+    // With the lock held: Interrupt() came.
+    bool Interrupted() const { return fInterrupted; }
     // From a callback on the loop's thread, or with the lock held.
     void Wake();
     // Any thread but the loop's: ends the current and every later wait.
@@ -54,6 +61,8 @@ public:
     static void WakeCallback(pa_context*, void* loop);
 
 private:
+    bool Start();
+
     pa_threaded_mainloop* fLoop = nullptr;
     bool fStarted = false;
     pa_context* fContext = nullptr;

@@ -86,6 +86,13 @@ void PulseSink::Interrupt() {
 bool PulseSink::Open(int rate, std::string* error) {
     std::string ignored;
     error = error ? error : &ignored;
+    {
+        // A stream that failed (its server went away) is opened anew.
+        PulseLoop::Lock lock(*fLoop);
+        if (fStream && pa_stream_get_state(fStream) != PA_STREAM_READY) {
+            PulseLoop::CloseStream(fStream);
+        }
+    }
     if (fStream && rate == fRate) {
         return true;
     }

@@ -12,13 +12,16 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "TextFile.h"
 #include "host/Player.h"
 #include "host/PulseSources.h"
 #include "host/audio/PulseInputSource.h"
@@ -38,6 +41,22 @@ public:
         std::filesystem::create_directories(fDir.Path() / "home");
         std::filesystem::permissions(fDir.Path() / "run", std::filesystem::perms::owner_all);
         fServer = "unix:" + fDir.File("run/pulse/native");
+        Start();
+    }
+    ~PrivatePulse() {
+        fKeepAliveStop.store(true);
+        if (fKeepAliveSource) {
+            fKeepAliveSource->Interrupt();
+        }
+        if (fKeepAlive.joinable()) {
+            fKeepAlive.join();
+        }
+        Stop();
+    }
+
+    // The server, as a desktop's is started (again).
+    void Start() {
+        fLog = fDir.File("pulseaudio-" + std::to_string(++fStarts) + ".log");
         fProgram = std::make_unique<RunningProgram>(
             std::vector<std::string>{kPulseAudio, "-n", "-L", "module-null-sink", "-L",
                                      "module-null-source source_name=quiet", "-L",
@@ -52,17 +71,15 @@ public:
                 .Unset("PULSE_STATE_PATH")
                 .Unset("PULSE_CONFIG_PATH")
                 .Unset("PULSE_SERVER"),
-            fDir.File("pulseaudio.log"));
+            fLog);
     }
-    ~PrivatePulse() {
-        fKeepAliveStop.store(true);
-        if (fKeepAlive.joinable()) {
-            fKeepAlive.join();
-        }
+    // As `systemctl --user stop` does: SIGTERM, and killed if it will not go.
+    void Stop() {
         if (fProgram && fProgram->Started()) {
             fProgram->Signal(SIGTERM);
             fProgram->Wait(3s);  // killed by pid if it has not stopped by then
         }
+        fProgram.reset();
     }
 
     // Waits until a client can connect and the monitor delivers; false when
@@ -82,15 +99,19 @@ public:
         if (!monitor) {
             return false;
         }
-        // An idle null sink renders in chunks of up to two seconds, and a new
-        // client's first block waits for the next chunk. One low-latency
-        // reader held open for the suite keeps the sink rendering in small
-        // steps, so every test's clients start at once.
         Block block;
         if (monitor->ReadBlock(block) != kBlockFrames) {
             return false;
         }
-        fKeepAlive = std::thread([this, source = std::move(monitor)] {
+        if (fKeepAliveSource) {
+            return true;  // the reader of the first start connects again by itself
+        }
+        // An idle null sink renders in chunks of up to two seconds, and a new
+        // client's first block waits for the next chunk. One low-latency
+        // reader held open for the suite keeps the sink rendering in small
+        // steps, so every test's clients start at once.
+        fKeepAliveSource = std::move(monitor);
+        fKeepAlive = std::thread([this, source = fKeepAliveSource.get()] {
             Block discard;
             while (!fKeepAliveStop.load() && source->ReadBlock(discard) == kBlockFrames) {
             }
@@ -102,14 +123,17 @@ public:
     // SIGSTOP and SIGCONT: a server that stops answering, and answers again.
     void Signal(int sig) { fProgram->Signal(sig); }
     std::string Log() const {
-        std::ifstream in(fDir.File("pulseaudio.log"));
+        std::ifstream in(fLog);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
 private:
     TempDir fDir;
     std::string fServer;
+    std::string fLog;
+    int fStarts = 0;
     std::unique_ptr<RunningProgram> fProgram;
+    std::unique_ptr<PulseInputSource> fKeepAliveSource;
     std::thread fKeepAlive;
     std::atomic<bool> fKeepAliveStop{false};
 };
@@ -164,7 +188,7 @@ TEST_F(PulseTest, AToneGoesOutAndComesBackThroughTheDefaultMonitorWithASaneLaten
     std::string error;
     auto input = PulseInputSource::Open("", pulse->Server(), &error);
     ASSERT_TRUE(input) << error;
-    EXPECT_EQ(input->Name(), "@DEFAULT_MONITOR@");
+    EXPECT_EQ(input->Name(), "null.monitor");  // as the server names it
     PulseSink sink(pulse->Server());
     ASSERT_TRUE(sink.Open(44100, &error)) << error;
 
@@ -618,6 +642,146 @@ TEST_F(PulseTest, VuplayPlaysAFileThroughTheServerAndMetersLiveInput) {
         }
         EXPECT_GE(renders, c.minRenders) << said;
         EXPECT_LE(renders, c.maxRenders) << said;
+    }
+}
+
+// Waits for `done` with a deadline, polling another process's output.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+uintmax_t size_of(const std::string& path) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+TEST_F(PulseTest, ListeningWaitsForTheServerAtTheStartAndAfterARestartAndMetersAgain) {
+    TempDir dir;
+    pulse->Stop();
+    struct Restart {
+        PrivatePulse* server;
+        ~Restart() {
+            server->Stop();
+            server->Start();
+            server->WaitUntilReady(5s);
+        }
+    } restart{pulse};
+    const std::string blocks = dir.File("settings/blocks.raw");
+    RunningProgram vuplay({VUPLAY_PATH, "--headless", "--settings-dir", dir.File("settings"),
+                           "--plugin", FAKE_ADDON_PATH, "--listen"},
+                          {std::string("PULSE_SERVER=") + pulse->Server(), "FAKE_BLOCKS=1"},
+                          dir.File("stderr"));
+    auto said = [&](const std::string& text) {
+        return read_text(dir.File("stderr")).find(text) != std::string::npos;
+    };
+    // No server: the meter opens all the same and waits, needles at rest.
+    ASSERT_TRUE(eventually([&] { return said("cannot reach the sound server"); }))
+        << read_text(dir.File("stderr"));
+    EXPECT_TRUE(said("waiting for it"));
+    EXPECT_NE(read_text(dir.File("settings/fake.log")).find("init"), std::string::npos);
+    EXPECT_EQ(size_of(blocks), 0u);
+
+    pulse->Start();
+    ASSERT_TRUE(pulse->WaitUntilReady(5s)) << pulse->Log();
+    ASSERT_TRUE(eventually([&] { return said("metering null.monitor\n"); }))
+        << read_text(dir.File("stderr"));
+    ASSERT_TRUE(eventually([&] { return size_of(blocks) > 0; }));
+
+    // Restarted under it: said once, no blocks meanwhile, then the same
+    // source again.
+    pulse->Stop();
+    ASSERT_TRUE(eventually([&] { return said("the sound server went away: waiting for it"); }))
+        << read_text(dir.File("stderr"));
+    const uintmax_t whileAway = size_of(blocks);
+    pulse->Start();
+    ASSERT_TRUE(pulse->WaitUntilReady(5s)) << pulse->Log();
+    ASSERT_TRUE(eventually([&] { return said("metering null.monitor again"); }))
+        << read_text(dir.File("stderr"));
+    EXPECT_TRUE(eventually([&] { return size_of(blocks) > whileAway + 10 * 4096; }))
+        << "the needles do not move again";
+
+    // Away again, and SIGTERM ends the wait at once, saving.
+    pulse->Stop();
+    ASSERT_TRUE(eventually([&] {
+        const std::string text = read_text(dir.File("stderr"));
+        return text.find("went away") != text.rfind("went away");
+    })) << read_text(dir.File("stderr"));
+    vuplay.Signal(SIGTERM);
+    EXPECT_EQ(vuplay.Wait(2s), 0) << read_text(dir.File("stderr"));
+    EXPECT_NE(read_text(dir.File("settings/fake.log")).find("cleanup"), std::string::npos);
+    const std::string text = read_text(dir.File("stderr"));
+    EXPECT_EQ(text.find("went away"), text.find("went away: waiting for it")) << text;
+}
+
+TEST_F(PulseTest, PlaybackWaitsForARestartedServerAndGoesOnFromWhatWasHeard) {
+    // Block i of the file holds the value i + 1 throughout, so that the
+    // blocks the meter got show any gap or repeat.
+    TempDir dir;
+    SF_INFO info{};
+    info.channels = 2;
+    info.samplerate = 44100;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(dir.File("steps.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 10 * 43; ++i) {
+        Block block;
+        block.fill(int16_t(i + 1));
+        sf_writef_short(file, block.data(), kBlockFrames);
+    }
+    sf_close(file);
+    struct Restart {
+        PrivatePulse* server;
+        ~Restart() {
+            if (!server->WaitUntilReady(100ms)) {
+                server->Stop();
+                server->Start();
+                server->WaitUntilReady(5s);
+            }
+        }
+    } restart{pulse};
+
+    const std::string blocks = dir.File("settings/blocks.raw");
+    RunningProgram vuplay({VUPLAY_PATH, "--headless", "--settings-dir", dir.File("settings"),
+                           "--plugin", FAKE_ADDON_PATH, dir.File("steps.wav")},
+                          {std::string("PULSE_SERVER=") + pulse->Server(), "FAKE_BLOCKS=1"},
+                          dir.File("stderr"));
+    auto said = [&](const std::string& text) {
+        return read_text(dir.File("stderr")).find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(eventually([&] { return size_of(blocks) >= 20 * sizeof(Block); }));
+    pulse->Stop();
+    ASSERT_TRUE(eventually([&] { return said("the sound server went away: waiting for it"); }))
+        << read_text(dir.File("stderr"));
+    pulse->Start();
+    ASSERT_TRUE(pulse->WaitUntilReady(5s)) << pulse->Log();
+    ASSERT_TRUE(eventually([&] { return said("the sound server is back: playing again"); }))
+        << read_text(dir.File("stderr"));
+    const uintmax_t whenBack = size_of(blocks);
+    ASSERT_TRUE(eventually([&] { return size_of(blocks) >= whenBack + 20 * sizeof(Block); }))
+        << "no sound after the server came back";
+    vuplay.Signal(SIGTERM);
+    EXPECT_EQ(vuplay.Wait(5s), 0) << read_text(dir.File("stderr"));
+    EXPECT_FALSE(said("playing silently")) << read_text(dir.File("stderr"));
+
+    // The file went on where it was heard: every block once, in order.
+    const std::string raw = read_text(blocks);
+    std::vector<int16_t> firsts;
+    for (size_t at = 0; at + sizeof(Block) <= raw.size(); at += sizeof(Block)) {
+        int16_t value = 0;
+        std::memcpy(&value, raw.data() + at, sizeof value);
+        firsts.push_back(value);
+    }
+    ASSERT_FALSE(firsts.empty());
+    for (size_t i = 0; i < firsts.size(); ++i) {
+        ASSERT_EQ(firsts[i], int16_t(i + 1)) << "block " << i << " of " << firsts.size();
     }
 }
 
