@@ -1,5 +1,6 @@
 // Fuzzes the settings-file reader: any bytes must load without a crash, leave
-// every value inside its range, and survive a write and a second read intact.
+// every value inside its range, and survive a write and a second read intact;
+// what is written is always taken as the meter's own file.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -54,9 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::isfinite(record.window_left) && std::isfinite(record.window_top));
     FUZZ_CHECK(record.back_path.size() <= L::kPathMax && record.front_path.size() <= L::kPathMax);
 
+    ClassifySettingsFile(data, size);
+
     MemorySink sink;
     WriteSettings(sink, record);
     FUZZ_CHECK(sink.bytes.size() == SettingsSize(record));
+    // What the meter writes it always takes as its own.
+    FUZZ_CHECK(ClassifySettingsFile(sink.bytes.data(), sink.bytes.size()) ==
+               SettingsFileShape::kRecord);
     MemorySource again(sink.bytes.data(), sink.bytes.size());
     SettingsRecord second;
     FUZZ_CHECK(ReadSettings(again, second) == SettingsLoad::kComplete);

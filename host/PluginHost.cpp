@@ -8,6 +8,7 @@
 #include "app/Message.h"
 #include "kernel/SteadyWakeups.h"
 #include "storage/FileReplacement.h"
+#include "storage/StateFile.h"
 
 namespace vuplay {
 
@@ -25,6 +26,49 @@ void HostHandler::MessageReceived(BMessage* message) {
     }
 }
 
+namespace {
+
+// Says each notice of the storage kit; false when one leaves no way to keep
+// the settings.
+bool say_state_file_notices(Console& console) {
+    bool usable = true;
+    for (const StateFileNotice& notice : take_state_file_notices()) {
+        switch (notice.kind) {
+            case StateFileNotice::Kind::kSetAside:
+                console.Message(notice.path +
+                                " is not a settings file: starting from the defaults; it will "
+                                "be kept as " +
+                                notice.kept_as);
+                break;
+            case StateFileNotice::Kind::kKeptElsewhere:
+                console.Message(notice.path + " was kept as " + notice.kept_as);
+                break;
+            case StateFileNotice::Kind::kUnusable: {
+                const std::string which = notice.target.empty()
+                                              ? notice.path
+                                              : notice.path + ", a link to " + notice.target;
+                const std::string reason =
+                    notice.error != 0 ? std::strerror(notice.error) : "not a regular file";
+                console.Message("cannot use the settings file " + which + " (" + reason +
+                                "): starting from the defaults; nothing will be saved over it");
+                break;
+            }
+            case StateFileNotice::Kind::kPathTooLong:
+                console.Message("cannot use the settings file " + notice.path + ": " +
+                                std::strerror(notice.error));
+                usable = false;
+                break;
+        }
+    }
+    return usable;
+}
+
+}  // namespace
+
+bool ReportSettingsFile(Console& console) {
+    return say_state_file_notices(console);
+}
+
 void CleanUpReportingFailedSaves(VisualizationPlugin* plugin, Console& console) {
     const uint64 before = count_failed_replacements();
     plugin->Cleanup();
@@ -33,6 +77,7 @@ void CleanUpReportingFailedSaves(VisualizationPlugin* plugin, Console& console) 
         console.Message("could not save the settings to " + failure.path + " (" +
                         std::strerror(failure.error) + "): the file keeps the settings it had");
     }
+    say_state_file_notices(console);
 }
 
 std::unique_ptr<LoadedAddOn> LoadedAddOn::Load(const std::string& path, std::string* error) {

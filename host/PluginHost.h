@@ -56,6 +56,12 @@ private:
     VisualizationPlugin* fPlugin = nullptr;
 };
 
+// Says what the storage kit found of the add-on's settings file while the
+// add-on was made (a file that is not a settings file, one that cannot be
+// used). False, after saying so, when the settings cannot be kept at all
+// (their path passes the system's limit): vuplay then stops. Main thread.
+bool ReportSettingsFile(Console& console);
+
 // Calls the add-on's Cleanup, which saves its settings, and says once on the
 // console when a file could not be saved meanwhile. The add-on reports
 // nothing itself; the platform's storage kit counts every file it could not

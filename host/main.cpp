@@ -294,6 +294,9 @@ int run(const Options& options, bool displayChosen) {
         console.Message(error);
         return kExitFailure;
     }
+    if (!ReportSettingsFile(console)) {
+        return kExitFailure;  // never started: nothing to clean up or save
+    }
     handler.SetPlugin(plugin);
     // Declared after the add-on: it quits before the plug-in is deleted.
     auto looper = std::make_unique<HostLooper>(&handler);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -77,6 +78,83 @@ float clamp_float(float value, float low, float high, float fallback) {
     }
     return std::clamp(value, low, high);
 }
+
+// Walks the bytes of a record as the meter lays them out; each check passes
+// when the file ends before the field it looks at, and otherwise says what
+// is wrong.
+class RecordWalk {
+public:
+    RecordWalk(const uint8* data, size_t size, std::string* why)
+        : fData(data), fSize(size), fWhy(why) {}
+
+    size_t At() const { return fAt; }
+    void Skip(size_t bytes) { fAt += bytes; }
+
+    bool Switch() {
+        const bool fine = fAt >= fSize || fData[fAt] <= 1;
+        if (!fine) {
+            *fWhy = "a switch holds " + std::to_string(fData[fAt]) + ", not 0 or 1";
+        }
+        ++fAt;
+        return fine;
+    }
+
+    bool Path() {
+        if (fAt + 4 > fSize) {
+            fAt = fSize;
+            return true;
+        }
+        uint32 length;
+        std::memcpy(&length, fData + fAt, 4);
+        fAt += 4;
+        if (length > SettingsLimits::kPathMax) {
+            *fWhy = "a path of " + std::to_string(length) + " bytes, longer than any path";
+            return false;
+        }
+        const size_t present = std::min<size_t>(length, fSize - std::min(fAt, fSize));
+        const uint8* text = fData + fAt;
+        fAt += length;
+        if (length == 1 && present == 1 && text[0] == 0) {
+            return true;  // no image
+        }
+        if (std::memchr(text, 0, present) != nullptr) {
+            *fWhy = "a zero byte inside a path";
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const uint8* fData;
+    size_t fSize;
+    std::string* fWhy;
+    size_t fAt = 0;
+};
+
+// Whether the record's bytes, as far as the file goes, are laid out as the
+// meter writes them; `why` says what is not.
+bool laid_out_as_written(const uint8* bytes, size_t size, std::string* why) {
+    RecordWalk walk(bytes, size, why);
+    walk.Skip(1 + 6 * 4 + 4);  // the magic, six floats, redraw_interval
+    return walk.Switch() && walk.Switch() && walk.Switch() && walk.Switch() && walk.Path() &&
+           walk.Path();
+}
+
+class MemorySource : public SettingsSource {
+public:
+    MemorySource(const uint8* data, size_t size) : fData(data), fSize(size) {}
+    ssize_t Read(void* buffer, size_t size) override {
+        const size_t n = std::min(size, fSize - fAt);
+        std::memcpy(buffer, fData + fAt, n);
+        fAt += n;
+        return ssize_t(n);
+    }
+
+private:
+    const uint8* fData;
+    size_t fSize;
+    size_t fAt = 0;
+};
 
 }  // namespace
 
@@ -301,7 +379,9 @@ std::string EncodeMeterSettings(const MeterSettings& s) {
     return std::string(reinterpret_cast<const char*>(block), sizeof block);
 }
 
-SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size) {
+SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size, std::string* why) {
+    std::string ignored;
+    why = why ? why : &ignored;
     class BytesSource : public SettingsSource {
     public:
         BytesSource(const uint8* data, size_t size) : fData(data), fSize(size) {}
@@ -323,23 +403,33 @@ SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size) {
     const auto* data = static_cast<const uint8*>(bytes);
     BytesSource source(data, size);
     SettingsRecord record;
-    switch (ReadStoredSettings(source, record)) {
-        case SettingsLoad::kEmpty:
-            return SettingsFileShape::kEmpty;
-        case SettingsLoad::kForeign:
-            return SettingsFileShape::kForeign;
-        case SettingsLoad::kPartial:
-            return SettingsFileShape::kCutRecord;
-        case SettingsLoad::kComplete:
-            break;
+    const SettingsLoad load = ReadStoredSettings(source, record);
+    if (load == SettingsLoad::kEmpty) {
+        return SettingsFileShape::kEmpty;
+    }
+    if (load == SettingsLoad::kForeign) {
+        *why = "its first byte is not 'C'";
+        return SettingsFileShape::kForeign;
+    }
+    if (!laid_out_as_written(data, size, why)) {
+        return SettingsFileShape::kOtherRecord;
+    }
+    if (load == SettingsLoad::kPartial) {
+        return SettingsFileShape::kCutRecord;
     }
     const size_t end = source.Position();
     if (end == size) {
         return SettingsFileShape::kRecord;
     }
+    if (size > kSettingsFileMax) {
+        *why = "it is larger than any settings file";
+        return SettingsFileShape::kRecordAndOtherBytes;
+    }
     MeterSettings settings;
     switch (decode_block(data + end, size - end, settings)) {
         case MeterSettingsLoad::kAbsent:
+            *why = std::to_string(size - end) +
+                   (size - end == 1 ? " byte follows" : " bytes follow") + " the record";
             return SettingsFileShape::kRecordAndOtherBytes;
         case MeterSettingsLoad::kLoaded:
             return SettingsFileShape::kRecordAndBlock;
@@ -347,6 +437,34 @@ SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size) {
             return SettingsFileShape::kRecordAndDamagedBlock;
     }
     return SettingsFileShape::kRecordAndOtherBytes;
+}
+
+SettingsFileShape ReadSettingsFile(SettingsSource& source, SettingsRecord& record,
+                                   MeterSettings& meter, MeterSettingsLoad* block) {
+    // One byte more than the largest file of the meter's own tells that a
+    // file is larger.
+    std::vector<uint8> bytes(kSettingsFileMax + 1);
+    size_t size = 0;
+    while (size < bytes.size()) {
+        const ssize_t n = source.Read(bytes.data() + size, bytes.size() - size);
+        if (n <= 0) {
+            break;
+        }
+        size += size_t(n);
+    }
+    const SettingsFileShape shape = ClassifySettingsFile(bytes.data(), size);
+    meter = MeterSettings();
+    MeterSettingsLoad loaded = MeterSettingsLoad::kAbsent;
+    if (IsMeterSettingsFile(shape)) {
+        MemorySource memory(bytes.data(), size);
+        if (ReadSettings(memory, record) == SettingsLoad::kComplete) {
+            loaded = ReadMeterSettings(memory, meter);
+        }
+    }
+    if (block) {
+        *block = loaded;
+    }
+    return shape;
 }
 
 bool IsMeterSettingsFile(SettingsFileShape shape) {

@@ -197,18 +197,35 @@ std::string EncodeMeterSettings(const MeterSettings& settings);
 // What the bytes of a whole file are. The file-safety checks ask this before
 // they replace a file: a file the meter wrote (any record, whole or cut
 // short, with or without its block, the block whole or damaged) is one of
-// ours; bytes after a whole record that do not start like a block (or a
-// first byte other than 'C') are not.
+// ours; bytes after a whole record that do not start like a block, a record
+// not laid out as the meter writes one (a switch other than 0 or 1, a path
+// longer than any path or with a zero byte in it), or a first byte other
+// than 'C' are not.
 enum class SettingsFileShape {
     kEmpty,
     kForeign,                // the first byte is not 'C'
+    kOtherRecord,            // 'C', but not laid out as the meter writes a record
     kCutRecord,              // a record that ends before its last field
     kRecord,                 // a whole record and nothing after it
     kRecordAndBlock,         // a whole record and a whole, valid block
     kRecordAndDamagedBlock,  // a whole record and a block cut short or damaged
     kRecordAndOtherBytes,    // a whole record and bytes that are no block
 };
-SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size);
+// `why`, when given, says what makes a file no settings file of the meter's
+// ("4 bytes follow the record").
+SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size, std::string* why = nullptr);
+
+// The most bytes a file of the meter's own holds: the record with two paths
+// of kPathMax bytes, and the largest block a later version can write.
+constexpr size_t kSettingsFileMax = 52 + 2 * size_t(SettingsLimits::kPathMax) + 8 + 0xFFFF + 4;
+
+// Reads a whole settings file (at most kSettingsFileMax bytes of it: a longer
+// one is not the meter's) and tells what it is. Only a file of the meter's
+// own is read: the record over `record` as ReadSettings reads it, ranges and
+// all, and after a whole record the block into `meter` (the defaults where
+// there is none); `block` says how the block loaded.
+SettingsFileShape ReadSettingsFile(SettingsSource& source, SettingsRecord& record,
+                                   MeterSettings& meter, MeterSettingsLoad* block = nullptr);
 
 // The shapes that are a settings file of the meter's, as above.
 bool IsMeterSettingsFile(SettingsFileShape shape);

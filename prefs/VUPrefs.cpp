@@ -7,7 +7,6 @@
 #include "prefs/SettingsCodec.h"
 #include "prefs/SettingsFile.h"
 #include "prefs/VUPrefsWindow.h"
-#include "storage/FileReplacement.h"
 #include "storage/Path.h"
 #include "support/Relaxed.h"
 
@@ -23,32 +22,43 @@ std::string path_of(const BEntry& entry) {
 
 }  // namespace
 
-VUPrefs::VUPrefs(BEntry settings) : fSettingsEntry(settings) {
+VUPrefs::VUPrefs(BEntry settings) {
     SetDefaults();
     front_entry.SetTo("", false);
     back_entry.SetTo("", false);
     back_changed = false;
     front_changed = false;
 
-    // Anything but a regular file (a FIFO, a device, a directory) fails here
-    // like a file that cannot be opened: the defaults stand, nothing is saved.
-    if (settings_file.SetTo(&settings, B_READ_WRITE | B_CREATE_FILE) != B_OK) {
+    // Read only: a file that can be read but not written (made read-only to
+    // keep it as it is, on a read-only volume) is still read. Nothing is
+    // created here: the save makes the file. A name that cannot be used (a
+    // link loop, a FIFO, a file that cannot be read) keeps the defaults and
+    // is never saved over; the storage kit tells the program around the
+    // add-on.
+    BPath path;
+    const char* name = settings.GetPath(&path) == B_OK ? path.Path() : nullptr;
+    if (fSettingsFile.Open(name, &settings_file) != StateFile::Found::kFile) {
         return;
     }
     SettingsRecord record = Snapshot();
+    MeterSettings meter;
+    MeterSettingsLoad block = MeterSettingsLoad::kAbsent;
     SettingsFileSource source(settings_file);
-    SettingsLoad load = ReadSettings(source, record);
-    if (load == SettingsLoad::kEmpty || load == SettingsLoad::kForeign) {
+    const SettingsFileShape shape = ReadSettingsFile(source, record, meter, &block);
+    if (shape == SettingsFileShape::kEmpty) {
+        return;
+    }
+    if (!IsMeterSettingsFile(shape)) {
+        // Not the meter's: the defaults stand, and the save keeps the file
+        // under a free name before the record takes its place.
+        fSettingsFile.SetAside();
         return;
     }
     Apply(record);
-    if (load == SettingsLoad::kComplete) {
-        MeterSettings meter;
-        if (ReadMeterSettings(source, meter) == MeterSettingsLoad::kDamaged) {
-            relaxed_store(meter_settings_damaged, true);
-        }
-        ApplyMeter(meter);
+    if (block == MeterSettingsLoad::kDamaged) {
+        relaxed_store(meter_settings_damaged, true);
     }
+    ApplyMeter(meter);
     // Stored paths are followed through symbolic links; an empty text leaves
     // the entry naming nothing.
     back_entry.SetTo(record.back_path.c_str(), true);
@@ -167,13 +177,6 @@ void VUPrefs::Apply(const SettingsRecord& r) {
 }
 
 void VUPrefs::Save() {
-    if (!settings_file.IsWritable()) {
-        return;
-    }
-    BPath path;
-    if (fSettingsEntry.GetPath(&path) != B_OK) {
-        return;
-    }
     // The whole record replaces the file in one step, so that a full disk, a
     // file-size limit or a crash halfway leaves the old settings whole. The
     // meter says nothing when that fails; the storage kit counts the failure
@@ -186,7 +189,7 @@ void VUPrefs::Save() {
     if (!(meter == MeterSettings())) {
         bytes += EncodeMeterSettings(meter);
     }
-    replace_file_contents(path.Path(), bytes.data(), bytes.size());
+    fSettingsFile.Save(bytes.data(), bytes.size());
 }
 
 void VUPrefs::SetBackBitmapName(const char* name) {

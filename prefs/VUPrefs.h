@@ -12,6 +12,7 @@
 #include "app/Messenger.h"
 #include "storage/Entry.h"
 #include "storage/File.h"
+#include "storage/StateFile.h"
 #include "support/SupportDefs.h"
 
 class VUPrefsWindow;
@@ -20,8 +21,10 @@ struct MeterSettings;
 
 class VUPrefs {
 public:
-    // Opens (creating, never truncating) the settings file at the entry and
-    // loads it over the defaults. The file stays open for the record's life.
+    // Opens the settings file at the entry for reading and loads it over the
+    // defaults when it is the meter's own (see StateFile.h for what is not).
+    // The file stays open for the record's life; nothing is created before
+    // the save.
     explicit VUPrefs(BEntry settings);
     ~VUPrefs();
 
@@ -29,7 +32,8 @@ public:
     VUPrefs& operator=(const VUPrefs&) = delete;
 
     void SetDefaults();
-    // Replaces the file's contents with the record, all at once; silent on
+    // Replaces the file's contents with the record, all at once, first
+    // keeping a file that was not the meter's under a free name; silent on
     // failure, when the file keeps what it held.
     void Save();
     void SetBackBitmapName(const char* name);
@@ -104,9 +108,9 @@ public:
     std::mutex window_lock;
 
 private:
-    // Where the settings live, as the plug-in named it: Save replaces the file
-    // there (following a symbolic link), which settings_file then no longer is.
-    BEntry fSettingsEntry;
+    // Where the settings live, links followed: Save replaces the file there,
+    // which settings_file then no longer is.
+    StateFile fSettingsFile;
     // The open preferences window, under window_lock. The window may quit on
     // its own thread at any moment; the messenger then fails to lock it,
     // where prefs_window would dangle.

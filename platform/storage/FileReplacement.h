@@ -7,7 +7,9 @@
 // A symbolic link is followed to the file it names, and that file is
 // replaced; the link stays as it is. The replacement keeps the old file's
 // permission bits, and its owner and group where the process may set them.
-// Only a regular file (or a name that holds nothing yet) is replaced.
+// Only a regular file (or a name that holds nothing yet) is replaced, and not
+// one that the process may not write (a file made read-only is refused as cp
+// refuses it).
 #pragma once
 
 #include <cstddef>
@@ -29,3 +31,8 @@ struct FileReplacementFailure {
 // The number of failed replacements in this process so far, and with
 // `latest` the most recent of them.
 uint64 count_failed_replacements(FileReplacementFailure* latest = nullptr);
+
+namespace storage_detail {
+// For the kit's other savers: counts a failure as replace_file_contents does.
+void note_failed_replacement(const std::string& path, int error);
+}  // namespace storage_detail

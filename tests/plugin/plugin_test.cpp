@@ -17,7 +17,8 @@ TEST(Plugin, FactoryStoresOneAndNamesTheMeter) {
     EXPECT_STREQ(plugin->name, "Meter");
     EXPECT_STREQ(plugin->description, "A VU Meter");
     EXPECT_EQ(plugin->host_handler, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(dir / "vis_VU Meter Preferences"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "vis_VU Meter Preferences"))
+        << "the settings file is made by the first save";
     delete plugin;
     EXPECT_EQ(NewPlugin(nullptr), nullptr);
 }
@@ -35,7 +36,7 @@ TEST(Plugin, AnswersBeforeInit) {
     EXPECT_FALSE(plugin.Render(&block));
     EXPECT_FALSE(plugin.Render(nullptr));
     plugin.Cleanup();
-    EXPECT_EQ(std::filesystem::file_size(dir / "vis_VU Meter Preferences"), 0u)
+    EXPECT_FALSE(std::filesystem::exists(dir / "vis_VU Meter Preferences"))
         << "Cleanup without a window saves nothing";
     EXPECT_EQ(plugin.GetFlags(), 1u);
 }
@@ -47,5 +48,5 @@ TEST(Plugin, SettingsEntryIsNotFollowedThroughALink) {
     PluginConstructorStruct info{0, dir.path().c_str()};
     VUPlugin plugin(&info);
     ASSERT_NE(plugin.plugin_prefs, nullptr);
-    EXPECT_TRUE(plugin.plugin_prefs->settings_file.IsWritable());
+    EXPECT_TRUE(plugin.plugin_prefs->settings_file.IsReadable());
 }

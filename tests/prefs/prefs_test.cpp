@@ -44,29 +44,16 @@ void expect_defaults(const VUPrefs& p) {
 
 }  // namespace
 
-TEST(Prefs, NoFileYetGivesDefaultsCreatesAnEmptyFileAndSaveWrites54Bytes) {
+TEST(Prefs, NoFileYetGivesDefaultsCreatesNothingAndSaveWrites54Bytes) {
     TempDir dir;
     VUPrefs prefs(settings_entry(dir));
     expect_defaults(prefs);
     EXPECT_FALSE(prefs.front_changed);
     EXPECT_FALSE(prefs.back_changed);
     EXPECT_FALSE(prefs.window_showing);
-    ASSERT_TRUE(std::filesystem::exists(dir / kName));
-    EXPECT_EQ(std::filesystem::file_size(dir / kName), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / kName)) << "made before the save";
     prefs.Save();
     EXPECT_EQ(std::filesystem::file_size(dir / kName), 54u);
-}
-
-TEST(Prefs, ForeignFileLoadsNothingAndSaveReplacesItWithTheRecordAlone) {
-    TempDir dir;
-    std::vector<unsigned char> foreign(80, 'x');
-    dir.Write(kName, foreign);
-    VUPrefs prefs(settings_entry(dir));
-    expect_defaults(prefs);
-    prefs.Save();
-    std::vector<unsigned char> after = dir.Read(kName);
-    ASSERT_EQ(after.size(), 54u);
-    EXPECT_EQ(after[0], 'C');
 }
 
 TEST(Prefs, SaveThenAFreshRecordReproducesEveryField) {

@@ -230,3 +230,52 @@ TEST(SettingsCodec, ValuesOutsideTheWindowsRangesAreClamped) {
         EXPECT_TRUE(c.check(read)) << c.what;
     }
 }
+
+TEST(SettingsCodec, ARecordNotLaidOutAsTheMeterWritesOneIsNotTheMetersAndSaysWhy) {
+    const std::string record = EncodeSettings(sample_record());
+    auto with = [&](size_t at, char byte) {
+        std::string changed = record;
+        changed[at] = byte;
+        return changed;
+    };
+    std::string long_path = record;
+    const uint32 too_long = SettingsLimits::kPathMax + 1;
+    std::memcpy(&long_path[33], &too_long, 4);
+    struct Case {
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {with(0, 'D'), "its first byte is not 'C'"},
+        {"Colours = dark\nfont = mono\nsize = 12\n", "a switch holds 122, not 0 or 1"},
+        {with(30, 2), "a switch holds 2, not 0 or 1"},
+        {long_path, "a path of 4097 bytes, longer than any path"},
+        {with(37 + 3, 0), "a zero byte inside a path"},
+        {record + "tail", "4 bytes follow the record"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(
+            IsMeterSettingsFile(ClassifySettingsFile(c.bytes.data(), c.bytes.size(), &why)))
+            << c.why;
+        EXPECT_EQ(why, c.why);
+    }
+    for (size_t cut = 1; cut < record.size(); ++cut) {
+        EXPECT_EQ(ClassifySettingsFile(record.data(), cut), SettingsFileShape::kCutRecord)
+            << "cut at " << cut;
+    }
+}
+
+TEST(SettingsCodec, AFileNotTheMetersIsNotReadOverTheRecord) {
+    const std::string record = EncodeSettings(sample_record());
+    const std::string tailed = record + "tail";
+    MemorySource source(std::vector<uint8>(tailed.begin(), tailed.end()));
+    SettingsRecord read;
+    MeterSettings meter;
+    EXPECT_EQ(ReadSettingsFile(source, read, meter), SettingsFileShape::kRecordAndOtherBytes);
+    EXPECT_EQ(read.damping, SettingsRecord().damping) << "the defaults stand";
+
+    MemorySource own(std::vector<uint8>(record.begin(), record.end()));
+    EXPECT_EQ(ReadSettingsFile(own, read, meter), SettingsFileShape::kRecord);
+    EXPECT_EQ(read.damping, 17);
+}

@@ -79,7 +79,13 @@ TEST(VutoolSettings, AValueTheMeterWouldNotUseShowsTheValueUsedAndBesideItTheSto
     record.gain = std::numeric_limits<float>::infinity();
     write_record(dir, "odd", record);
     ToolResult run = vutool_settings(dir, "odd");
-    EXPECT_EQ(run.status, 0) << run.err;
+    // No version of the meter stores such a path: the meter keeps this file
+    // aside, and says so.
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("odd is not a meter settings file (a path of 5000 bytes, longer than "
+                           "any path): the meter keeps it aside"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(run.out,
               "window_left 50 (stored nan)\n"
               "window_top 50\n"
@@ -105,6 +111,8 @@ TEST(VutoolSettings, AFileThatHoldsNoWholeRecordFailsAndSaysWhatItIs) {
     TempDir dir;
     dir.Write("empty", {});
     dir.Write("foreign", {'X', 1, 2, 3});
+    const std::string tailed = EncodeSettings(SettingsRecord()) + "tail";
+    dir.Write("tailed", std::vector<unsigned char>(tailed.begin(), tailed.end()));
     write_record(dir, "cut", SettingsRecord(), 40);
     std::filesystem::create_directory(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
@@ -117,7 +125,8 @@ TEST(VutoolSettings, AFileThatHoldsNoWholeRecordFailsAndSaysWhatItIs) {
     const Case cases[] = {
         {"missing", "cannot open missing: No such file or directory", false},
         {"empty", "empty is empty: it holds no settings", false},
-        {"foreign", "foreign is not a meter settings file", false},
+        {"foreign", "foreign is not a meter settings file (its first byte is not 'C')", false},
+        {"tailed", "tailed is not a meter settings file (4 bytes follow the record)", true},
         {"folder", "folder is a directory, not a settings file", false},
         {"fifo", "fifo is a FIFO (named pipe), not a settings file", false},
         {"link", "link is a FIFO (named pipe), not a settings file", false},

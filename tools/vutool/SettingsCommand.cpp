@@ -140,29 +140,41 @@ int settings_command(const std::vector<std::string>& args) {
         fprintf(stderr, "vutool: cannot open %s: %s\n", path, strerror(errno));
         return cmdline::kExitFailure;
     }
+    // Judged as the meter judges it: a file it does not take as its own it
+    // keeps aside and never reads.
+    std::vector<uint8> bytes(kSettingsFileMax + 1);
+    const ssize_t got = file.Read(bytes.data(), bytes.size());
+    std::string why;
+    const SettingsFileShape shape =
+        ClassifySettingsFile(bytes.data(), got > 0 ? size_t(got) : 0, &why);
+    file.Seek(0, SEEK_SET);
     SettingsRecord stored;
     SettingsFileSource source(file);
     const SettingsLoad load = ReadStoredSettings(source, stored);
     SettingsRecord used = stored;
     ClampSettings(used);
-    switch (load) {
-        case SettingsLoad::kEmpty:
-            fprintf(stderr, "vutool: %s is empty: it holds no settings\n", path);
-            return cmdline::kExitFailure;
-        case SettingsLoad::kForeign:
-            fprintf(stderr, "vutool: %s is not a meter settings file (its first byte is not 'C')\n",
-                    path);
-            return cmdline::kExitFailure;
-        case SettingsLoad::kPartial:
-            print_record(used, stored);
-            fprintf(stderr,
-                    "vutool: %s ends inside the record: the fields from the cut on "
-                    "keep their defaults\n",
-                    path);
-            return cmdline::kExitFailure;
-        case SettingsLoad::kComplete:
-            print_record(used, stored);
-            break;
+    if (load == SettingsLoad::kEmpty) {
+        fprintf(stderr, "vutool: %s is empty: it holds no settings\n", path);
+        return cmdline::kExitFailure;
+    }
+    if (load == SettingsLoad::kForeign) {
+        fprintf(stderr, "vutool: %s is not a meter settings file (%s)\n", path, why.c_str());
+        return cmdline::kExitFailure;
+    }
+    print_record(used, stored);
+    if (!IsMeterSettingsFile(shape)) {
+        fprintf(stderr,
+                "vutool: %s is not a meter settings file (%s): the meter keeps it aside "
+                "and starts from its defaults\n",
+                path, why.c_str());
+        return cmdline::kExitFailure;
+    }
+    if (load == SettingsLoad::kPartial) {
+        fprintf(stderr,
+                "vutool: %s ends inside the record: the fields from the cut on "
+                "keep their defaults\n",
+                path);
+        return cmdline::kExitFailure;
     }
     MeterSettings meter;
     switch (ReadMeterSettings(source, meter)) {
