@@ -359,6 +359,9 @@ bool Player::PlaySource(size_t index, AudioSource& source, const GoTo* cameBy, i
         fPosition.store(position, std::memory_order_relaxed);
         fCurrentSource.store(info, std::memory_order_release);
     }
+    if (source.Live()) {
+        return PlayLive(source, info);
+    }
     while (!Stopping()) {
         const Course course = FollowRequests(source, *info, &position);
         if (course == Course::Leave) {
@@ -433,6 +436,83 @@ bool Player::PlaySource(size_t index, AudioSource& source, const GoTo* cameBy, i
         }
     }
     return true;
+}
+
+// Reads a live source block by block and hears each one on this thread at
+// its heard time (the sink's latency, as for the ring's blocks). A block cut
+// short by a request is not heard: the request (a pause) throws it away.
+// False when no sink could be opened for a new rate.
+bool Player::PlayLive(AudioSource& source, const SourceInfo* info) {
+    auto blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
+    int64_t position = 0;
+    bool first = true;
+    while (!Stopping()) {
+        // The request lock only when there is news: a request, or a pause
+        // (read through in FollowRequests until it ends).
+        if (RequestsPending() && FollowRequests(source, *info, &position) == Course::Leave) {
+            break;
+        }
+        const Clock::time_point due = source.NextBlockDue();
+        fConsumer.FeederSleeps(
+            due, due == Clock::time_point::max() ? Clock::duration::zero() : blockDuration);
+        const int frames = source.ReadBlock(fLiveSamples);
+        if (frames == 0) {
+            break;
+        }
+        // A server restarted at another rate: the source goes on at it.
+        if (source.SampleRate() != info->rate) {
+            SourceInfo changed = *info;
+            changed.rate = source.SampleRate();
+            info = &fInfo.emplace_back(std::move(changed));
+            if (!OpenSink(info->rate)) {
+                return false;
+            }
+            blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
+        }
+        const Written written = WriteFrames(fLiveSamples.data(), kBlockFrames);
+        if (written == Written::Failed) {
+            break;
+        }
+        if (written == Written::Requested) {
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        const Clock::time_point heardAt =
+            std::max(now, now + std::chrono::microseconds(fSink->LatencyUsecs()) - blockDuration);
+        fLastEnd = heardAt + blockDuration;
+        if (!WaitToHear(heardAt, blockDuration)) {
+            continue;
+        }
+        HearLive(*info, position, std::exchange(first, false));
+        position += frames;
+    }
+    fConsumer.FeederSleeps(Clock::time_point::max(), Clock::duration::zero());
+    return true;
+}
+
+// Sleeps until `at`; false when a request or the stop comes first.
+bool Player::WaitToHear(Clock::time_point at, Clock::duration period) {
+    if (Clock::now() < at) {
+        fConsumer.FeederSleeps(at, period);
+    }
+    while (!Stopping() && !RequestsPending()) {
+        if (Clock::now() >= at) {
+            return true;
+        }
+        fWriterWake.WaitUntil(at);
+    }
+    return false;
+}
+
+// The live block in fLiveSamples is heard now, as the feeder hears a block.
+void Player::HearLive(const SourceInfo& info, int64_t position, bool first) {
+    fPosition.store(position + kBlockFrames, std::memory_order_relaxed);
+    fCurrentSource.store(&info, std::memory_order_release);
+    fHeard.fetch_add(1, std::memory_order_relaxed);
+    if (first) {
+        fConsumer.SourceStarted(info);
+    }
+    fConsumer.BlockHeard(HeardBlock{fLiveSamples, info, position / kBlockFrames, position});
 }
 
 // Writes blocks [first, end) to the sink, works out when each will be heard
@@ -675,7 +755,11 @@ int64_t Player::TakeNext() {
         fFeederIdle.store(true, std::memory_order_seq_cst);
         if (fTaken.load(std::memory_order_seq_cst) >= fPublished.load(std::memory_order_seq_cst) &&
             !Stopping()) {
-            fConsumer.FeederSleeps(Clock::time_point::max(), Clock::duration::zero());
+            // Withdrawn only what this thread announced: a live source's
+            // blocks are heard, and announced, on the writer meanwhile.
+            if (std::exchange(fFeederAnnounced, false)) {
+                fConsumer.FeederSleeps(Clock::time_point::max(), Clock::duration::zero());
+            }
             fFeederWake.WaitUntil(Clock::time_point::max());
         }
         fFeederIdle.store(false, std::memory_order_relaxed);
@@ -688,6 +772,7 @@ int64_t Player::TakeNext() {
 bool Player::SleepUntil(Clock::time_point at, Clock::duration period, uint64_t generation) {
     if (!Stopping() && Current(generation) && Clock::now() < at) {
         fConsumer.FeederSleeps(at, period);
+        fFeederAnnounced = true;
     }
     while (!Stopping() && Current(generation)) {
         if (Clock::now() >= at) {

@@ -13,6 +13,12 @@
 // the consumer: a block the feeder has left behind its heard time by more
 // than kStaleAfter is dropped when its slot is needed.
 //
+// A live source (a monitor, JACK ports) is heard by the writer itself: it
+// reads each block when the input has it and hands it to the consumer at its
+// heard time, without the ring, so that a block costs one wake-up of the
+// player's (the source's own wait) rather than one for each thread. The
+// feeder then only waits for the end.
+//
 // When the last source ends, the feeder posts EndOfInput to the StopSignal
 // once the last block has been heard. Stop() (main thread) ends both threads,
 // interrupting any wait of either.
@@ -64,14 +70,15 @@ struct HeardBlock {
     int64_t positionFrames;  // of the block's first frame within the source
 };
 
-// Every hook runs on the feeder thread.
+// Every hook runs on the thread that hears the blocks, one at a time: the
+// feeder for played sources, the writer for a live one.
 class BlockConsumer {
 public:
     virtual ~BlockConsumer() = default;
     virtual void SourceStarted(const SourceInfo& source) = 0;
     virtual void BlockHeard(const HeardBlock& block) = 0;
-    // The feeder is about to sleep until `until`, when the next block is
-    // heard; while blocks come they follow each other every `period`.
+    // The hearing thread is about to sleep until `until`, when the next block
+    // is heard; while blocks come they follow each other every `period`.
     // `until` is time_point::max() (and `period` 0) when it waits for a block
     // with none ready: paused, starved, at the end. Must not block.
     virtual void FeederSleeps(std::chrono::steady_clock::time_point until,
@@ -173,6 +180,9 @@ private:
     // ---- writer thread ----
     void WriterLoop();
     bool PlaySource(size_t index, AudioSource& source, const GoTo* cameBy, int64_t* next);
+    bool PlayLive(AudioSource& source, const SourceInfo* info);
+    bool WaitToHear(Clock::time_point at, Clock::duration period);
+    void HearLive(const SourceInfo& info, int64_t position, bool first);
     void SetReading(AudioSource* source);
     Written Deliver(int64_t first, int64_t end, std::chrono::nanoseconds blockDuration);
     bool MakeRoom(int64_t first, int64_t end);
@@ -228,8 +238,10 @@ private:
     // The slots' samples, one after another, so that a run of blocks goes to
     // the sink in one write.
     std::vector<Block> fSamples;
-    Block fHeardSamples{};  // feeder thread only: the block the consumer is given
-    Block fDiscarded{};     // writer thread only: live input read during a pause
+    Block fHeardSamples{};          // feeder thread only: the block the consumer is given
+    bool fFeederAnnounced = false;  // feeder thread only: FeederSleeps told of a wake-up
+    Block fDiscarded{};             // writer thread only: live input read during a pause
+    Block fLiveSamples{};           // writer thread only: the live block being heard
     // One a source (and one more each time a live source changes its rate),
     // added by the writer before the first block that points to it is
     // published and never changed after; a deque, so that they stay put.

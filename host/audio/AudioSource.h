@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -45,6 +46,13 @@ public:
     // A real-time input (live capture): its blocks come whether or not they
     // are read, so it is read even while playback is paused.
     virtual bool Live() const { return false; }
+    // A live source whose ReadBlock() sleeps to a timer of its own until the
+    // next block is there (JACK: the cycle that completes it): when that
+    // timer will fire, so that other timers may ride on the wake-up. max()
+    // when it waits for another thread's word instead, or cannot tell.
+    virtual std::chrono::steady_clock::time_point NextBlockDue() const {
+        return std::chrono::steady_clock::time_point::max();
+    }
 };
 
 }  // namespace vuplay

@@ -357,6 +357,17 @@ int JackInput::ReadBlock(Block& block) {
     return 0;
 }
 
+JackInput::Clock::time_point JackInput::NextReadDue() const {
+    if (!fSession || fSession->gone.load(std::memory_order_acquire)) {
+        return Clock::time_point::max();
+    }
+    if (fRing.Available() >= size_t(kBlockFrames)) {
+        return Clock::now();
+    }
+    const Clock::time_point due = NextBlockDue();
+    return fPendingSides.empty() ? due : std::min(due, fNextAttempt);
+}
+
 // When the process cycle that completes the next block has run: JACK hands
 // over whole periods, so the block is there after the cycle that brings its
 // last frame, whatever the period is.
@@ -432,6 +443,9 @@ public:
     std::string Name() const override { return "JACK " + fInput->Status().clientName; }
     bool Live() const override { return true; }
     void Interrupt() override { fInput->Interrupt(); }
+    std::chrono::steady_clock::time_point NextBlockDue() const override {
+        return fInput->NextReadDue();
+    }
 
 private:
     std::shared_ptr<JackInput> fInput;

@@ -71,6 +71,10 @@ public:
     // Any thread: ReadBlock returns 0 now and from then on.
     void Interrupt();
 
+    // Reader thread: when ReadBlock() will next wake by its own timer to take
+    // a block (now, when one is there); max() while the server is away.
+    std::chrono::steady_clock::time_point NextReadDue() const;
+
     int SampleRate() const { return fRate.load(std::memory_order_relaxed); }
     JackStatus Status() const;
 

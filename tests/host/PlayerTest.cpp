@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,83 @@ TEST(Player, AStalledConsumerNeverHoldsUpTheWriterAndHearsWhatIsLeftInOrder) {
             EXPECT_GT(blocks[i].blockIndex, blocks[i - 1].blockIndex) << "in order, never twice";
         }
     }
+}
+
+// A live input that has a block every millisecond: ReadBlock sleeps to the
+// block's time, as the JACK input does, and says beforehand when that is.
+class TimedLiveSource : public AudioSource {
+public:
+    TimedLiveSource(int blocks, std::thread::id* reader) : fBlocks(blocks), fReader(reader) {}
+    int ReadBlock(Block& block) override {
+        if (fNext >= fBlocks) {
+            return 0;
+        }
+        std::this_thread::sleep_until(NextBlockDue());
+        *fReader = std::this_thread::get_id();
+        block.fill(int16_t(fNext++));
+        return kBlockFrames;
+    }
+    std::chrono::steady_clock::time_point NextBlockDue() const override {
+        return fNext < fBlocks ? fStart + (fNext + 1) * 1ms
+                               : std::chrono::steady_clock::time_point::max();
+    }
+    int SampleRate() const override { return kFastRate; }
+    std::string Name() const override { return "live"; }
+    bool Live() const override { return true; }
+
+private:
+    int fBlocks;
+    std::thread::id* fReader;  // written before each block is handed on
+    int fNext = 0;
+    std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
+};
+
+TEST(Player, ALiveBlockIsHeardOnTheThreadThatReadItAndTheFeederStaysAsleep) {
+    constexpr int kBlocks = 200;
+    std::thread::id reader;
+    std::vector<SourceEntry> sources;
+    sources.push_back(
+        {[&](std::string*) { return std::make_unique<TimedLiveSource>(kBlocks, &reader); }, ""});
+    struct : RecordingConsumer {
+        std::set<std::thread::id> threads;
+        int announced = 0;  // wake-ups told of ahead, for a pulse to ride on
+        void BlockHeard(const HeardBlock& block) override {
+            threads.insert(std::this_thread::get_id());
+            RecordingConsumer::BlockHeard(block);
+        }
+        void FeederSleeps(std::chrono::steady_clock::time_point until,
+                          std::chrono::steady_clock::duration period) override {
+            announced +=
+                until != std::chrono::steady_clock::time_point::max() && period > period.zero();
+        }
+    } consumer;
+    int64_t feederSleeps = -1;
+    consumer.fOnBlock = [&](int64_t index) {
+        if (index == kBlocks - 1) {
+            feederSleeps = sleeps_of_thread("vuplay-feeder");
+        }
+    };
+    StopSignal stop;
+    Console console;
+    Player player(std::move(sources), std::make_unique<UnpacedSink>(), consumer, stop, console);
+    player.Start();
+    ASSERT_EQ(stop.Wait(10s), StopReason::EndOfInput);
+    player.Stop();
+
+    const std::vector<Seen> blocks = consumer.Blocks();
+    ASSERT_EQ(blocks.size(), size_t(kBlocks));
+    for (int i = 0; i < kBlocks; ++i) {
+        EXPECT_EQ(blocks[size_t(i)].firstSample, i);
+        EXPECT_EQ(blocks[size_t(i)].position, int64_t(i) * kBlockFrames);
+    }
+    EXPECT_EQ(consumer.Started(), std::vector<size_t>{0});
+    ASSERT_EQ(consumer.threads.size(), 1u);
+    EXPECT_EQ(*consumer.threads.begin(), reader);
+    // The feeder waits once at the start and once for the end; a few more
+    // on a busy machine, never one a block.
+    EXPECT_GE(feederSleeps, 0);
+    EXPECT_LE(feederSleeps, 10);
+    EXPECT_EQ(consumer.announced, kBlocks);
 }
 
 }  // namespace
