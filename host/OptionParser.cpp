@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -355,6 +356,17 @@ Setter number(double low, double high, double* out, std::string rule) {
     };
 }
 
+Setter single(float low, float high, double* out, std::string rule) {
+    return [=](const std::string& value) {
+        float parsed = 0;
+        if (!parse_float(value, low, high, &parsed)) {
+            return rule;
+        }
+        *out = parsed;
+        return std::string();
+    };
+}
+
 Setter integer(long low, long high, long* out, std::string rule) {
     return [=](const std::string& value) {
         return parse_integer(value, low, high, out) ? std::string() : rule;
@@ -372,6 +384,19 @@ bool parse_number(const std::string& text, double low, double high, double* valu
         return false;
     }
     *value = parsed;
+    return true;
+}
+
+bool parse_float(const std::string& text, float low, float high, float* value) {
+    double parsed = 0;
+    if (!parse_number(text, -DBL_MAX, DBL_MAX, &parsed)) {
+        return false;
+    }
+    const float stored = float(parsed);
+    if (!std::isfinite(stored) || stored < low || stored > high) {
+        return false;
+    }
+    *value = stored;
     return true;
 }
 

@@ -132,11 +132,17 @@ Setter store(std::string* out);
 Setter number(double low, double high, double* out, std::string rule);
 // A whole decimal number in [low, high].
 Setter integer(long low, long high, long* out, std::string rule);
+// A decimal number for a setting kept in single precision: in range when,
+// as a float, it lies in [low, high], so that the "0.1" a message names is
+// taken for the 0.1f the setting holds. `out` gets the float's value.
+Setter single(float low, float high, double* out, std::string rule);
 
 // A decimal number within [low, high]; false for anything else (empty,
 // leading blanks, not a number, trailing text, not finite, out of range), so
 // that a typing slip is an error rather than a silently different value.
 bool parse_number(const std::string& text, double low, double high, double* value);
+// The same for a float setting (see single).
+bool parse_float(const std::string& text, float low, float high, float* value);
 // A whole decimal number within [low, high], as strictly.
 bool parse_integer(const std::string& text, long low, long high, long* value);
 

@@ -2,7 +2,9 @@
 // a command line it cannot use.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "TempDir.h"
 #include "tests/tools/ToolRun.h"
@@ -62,6 +64,44 @@ TEST(VutoolHelp, WrongCommandLinesExitTwoAndPointToHelp) {
     const ToolResult named = run_vutool(dir.path(), "settings -- --help");
     EXPECT_EQ(named.status, 1);
     EXPECT_NE(named.err.find("cannot open --help"), std::string::npos) << named.err;
+}
+
+TEST(VutoolHelp, EveryOptionTakesBothBoundsItNamesAndNothingPastThem) {
+    TempDir dir;
+    struct Option {
+        const char* name;
+        const char* low;
+        const char* high;
+        const char* below;
+        const char* above;
+    };
+    const Option meter[] = {
+        {"--rise", "0.1", "1.5", "0.09", "1.51"},   {"--fall", "0.1", "1.5", "0.09", "1.51"},
+        {"--gain", "0.1", "10", "0.0999", "10.01"}, {"--damping", "1", "25", "0", "26"},
+        {"--redraw", "1", "5", "0", "6"},
+    };
+    struct Command {
+        const char* words;  // before the option; the file read is missing
+        std::vector<Option> options;
+    };
+    const Command commands[] = {
+        {"levels", {meter[2], meter[3]}},
+        {"needles", {std::begin(meter), std::end(meter)}},
+        {"render -o out.mp4", {std::begin(meter), std::end(meter)}},
+    };
+    for (const Command& command : commands) {
+        for (const Option& option : command.options) {
+            for (const char* value : {option.low, option.high, option.below, option.above}) {
+                const bool inside = value == option.low || value == option.high;
+                SCOPED_TRACE(std::string(command.words) + " " + option.name + " " + value);
+                const ToolResult run =
+                    run_vutool(dir.path(), std::string(command.words) + " " + option.name + " " +
+                                               value + " missing.wav");
+                // Taken: the command goes on to find the file missing.
+                EXPECT_EQ(run.status, inside ? 1 : 2) << run.err;
+            }
+        }
+    }
 }
 
 }  // namespace

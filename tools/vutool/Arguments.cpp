@@ -1,6 +1,7 @@
 #include "tools/vutool/Arguments.h"
 
 #include "engine/LevelDetector.h"
+#include "prefs/SettingsCodec.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,7 +13,8 @@ void add_detector_options(cmdline::OptionParser& parser, DetectorOptions* option
                cmdline::integer(1, LEVEL_RING_SIZE, &options->damping,
                                 "must be a whole number from 1 to 25"))
         .Value("--gain", "G", "the level's gain, 0.1 to 10 (default 1)",
-               cmdline::number(0.1, 10.0, &options->gain, "must be a number from 0.1 to 10"));
+               cmdline::single(SettingsLimits::kGainMin, SettingsLimits::kGainMax, &options->gain,
+                               "must be a number from 0.1 to 10"));
 }
 
 void add_skin_options(cmdline::OptionParser& parser, SkinOptions* options) {

@@ -10,11 +10,13 @@ namespace {
 
 using Limits = SettingsLimits;
 
-cmdline::Setter optional_number(double low, double high, std::optional<double>* out,
+// The rates and the gain are kept as floats: the bounds are compared as
+// the settings hold them.
+cmdline::Setter optional_number(float low, float high, std::optional<double>* out,
                                 std::string rule) {
     return [=](const std::string& value) {
-        double number = 0;
-        if (!cmdline::parse_number(value, low, high, &number)) {
+        float number = 0;
+        if (!cmdline::parse_float(value, low, high, &number)) {
             return rule;
         }
         *out = number;
