@@ -119,7 +119,9 @@ cmdline::OptionParser command_line_parser(Options* o) {
             "  left, right   seek 5 seconds back or forward\n"
             "  q             quit, saving the settings, as Ctrl+C does\n"
             "\n"
-            "Files: WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF and whatever libsndfile reads.");
+            "Files: WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF and whatever libsndfile reads;\n"
+            "then AAC and ALAC (.m4a), WMA and whatever FFmpeg reads. FILE - is standard\n"
+            "input, in any format FFmpeg recognises (ffmpeg ... -f wav - | vuplay -).");
     return parser;
 }
 

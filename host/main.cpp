@@ -25,9 +25,9 @@
 #include "host/Snapshot.h"
 #include "host/StopSignal.h"
 #include "host/TerminalKeys.h"
+#include "host/audio/AudioFile.h"
 #include "host/audio/ClockSink.h"
 #include "host/audio/DemoSource.h"
-#include "host/audio/FileSource.h"
 #include "host/audio/PulseInputSource.h"
 #include "host/audio/PulseSink.h"
 #include "server/DisplayScale.h"
@@ -116,7 +116,7 @@ std::vector<SourceEntry> make_sources(const Options& options, std::unique_ptr<Au
         case InputMode::Files:
             for (const std::string& path : options.files) {
                 sources.push_back({[path](std::string* error) -> std::unique_ptr<AudioSource> {
-                                       return FileSource::Open(path, error);
+                                       return open_audio_file(path, error);
                                    },
                                    path});
             }

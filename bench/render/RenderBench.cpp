@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/FileSource.h"
+#include "host/audio/AudioFile.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterSimulation.h"
 #include "tools/vutool/Render.h"
@@ -108,7 +108,7 @@ void MeterOnly(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         std::string error;
-        auto source = vuplay::FileSource::Open(scratch().Song(), &error);
+        auto source = vuplay::open_audio_file(scratch().Song(), &error);
         auto meter = HeadlessMeter::Build(SettingsRecord(), &error);
         MeterSimulation simulation(*meter, *source);
         int64_t frame = 0;

@@ -1,17 +1,13 @@
 #include "host/audio/FileSource.h"
 
-#include <fcntl.h>
 #include <sndfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "host/audio/DeclaredLength.h"
+#include "host/audio/RegularFile.h"
 
 namespace vuplay {
 
@@ -83,45 +79,6 @@ std::vector<ChannelRole> reported_roles(SNDFILE* file, int channels) {
     return roles;
 }
 
-const char* kind_of_file(mode_t mode) {
-    if (S_ISFIFO(mode)) {
-        return "a FIFO";
-    }
-    if (S_ISDIR(mode)) {
-        return "a directory";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "a special file";
-}
-
-// Opens `path` for reading without waiting for anything: a FIFO would block
-// the open (and later the reads) until some other process writes to it.
-// Only a regular file is kept. -1 and a reason otherwise.
-int open_regular_file(const std::string& path, std::string* reason) {
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        *reason = std::strerror(errno);
-        return -1;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        *reason = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        *reason = std::string(kind_of_file(st.st_mode)) + ", not a regular file";
-    } else {
-        // A regular file never blocks; plain blocking reads from here on.
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        return fd;
-    }
-    close(fd);
-    return -1;
-}
-
 std::string base_name(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -129,7 +86,8 @@ std::string base_name(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error) {
+std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::string* error,
+                                             std::string* refusal) {
     std::string reason;
     const int fd = open_regular_file(path, &reason);
     if (fd < 0) {
@@ -142,6 +100,9 @@ std::unique_ptr<FileSource> FileSource::Open(const std::string& path, std::strin
     SF_INFO info{};
     auto file = std::make_unique<SndFile>();
     file->handle = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);  // closes fd, also on failure
+    if (!file->handle && refusal) {
+        *refusal = sf_strerror(nullptr);
+    }
     return Adopt(path, std::move(file), info, declared, error);
 }
 

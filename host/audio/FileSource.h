@@ -22,7 +22,11 @@ namespace vuplay {
 class FileSource : public AudioSource {
 public:
     // Null and a message naming the file and the reason when it cannot be read.
-    static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error);
+    // `refusal`, if given, gets libsndfile's reason when the file could be
+    // opened but libsndfile does not read its format (open_audio_file, in
+    // AudioFile.h, then asks FFmpeg).
+    static std::unique_ptr<FileSource> Open(const std::string& path, std::string* error,
+                                            std::string* refusal = nullptr);
     // The same for audio that libsndfile reads through `io` (called with
     // `user`), which must outlive the source; `name` stands for the path.
     static std::unique_ptr<FileSource> OpenVirtual(SF_VIRTUAL_IO* io, void* user,

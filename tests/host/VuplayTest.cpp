@@ -290,6 +290,49 @@ TEST_F(VuplayTest, ASettingsSaveThatFailsIsReportedOnceAndTheOldFileStaysWhole) 
     EXPECT_EQ(read_text(file), saved);
 }
 
+TEST_F(VuplayTest, StandardInputPlaysAStreamFfmpegProbesAndRefusesOneItCannot) {
+    // 1.5 s of stereo, as FLAC and as WAV, fed through a pipe.
+    for (const auto& [name, format] : {std::pair{"song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+                                       std::pair{"song.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}}) {
+        SF_INFO info{};
+        info.channels = 2;
+        info.samplerate = 44100;
+        info.format = format;
+        SNDFILE* file = sf_open(dir.File(name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<short> samples(size_t(2 * 66150), 1000);
+        sf_writef_short(file, samples.data(), 66150);
+        sf_close(file);
+    }
+    std::ofstream(dir.File("notes.txt")) << "this is not audio at all";
+    struct Case {
+        const char* input;
+        int status;
+        int renders;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"song.flac", 0, 65, ""},  // ceil(66150 / 1024)
+        {"song.wav", 0, 65, ""},
+        {"notes.txt", 1, -1, "standard input: not an audio file vuplay can read (FFmpeg: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::remove(dir.File("settings/fake.log").c_str());
+        std::string command = "cat '" + dir.File(c.input) + "' | exec";
+        for (const std::string& arg : Args({"--no-audio", "-"})) {
+            command += " '" + arg + "'";
+        }
+        RunningProgram program({"/bin/sh", "-c", command}, {}, dir.File("stderr"));
+        EXPECT_EQ(program.Wait(20s), c.status) << Stderr();
+        EXPECT_NE(Stderr().find(c.message), std::string::npos) << Stderr();
+        if (c.renders >= 0) {
+            EXPECT_EQ(renders_at_cleanup(Log()), c.renders) << Stderr();
+            EXPECT_EQ(count_starting(Log(), "song standard input"), 1);
+        }
+    }
+}
+
 TEST_F(VuplayTest, FailuresExitWithAClearMessage) {
     struct Case {
         const char* what;

@@ -156,7 +156,7 @@ TEST_F(VutoolLevels, BadOptionsAndUnreadableFilesPrintNoLevels) {
         {"square.wav square.wav", 2, "one file only"},
         {"--loud square.wav", 2, "unknown option --loud"},
         {"missing.wav", 1, "missing.wav: cannot read as audio"},
-        {"noise.wav", 1, "noise.wav: cannot read as audio"},
+        {"noise.wav", 1, "noise.wav: not an audio file vuplay can read (libsndfile: "},
         {"pipe.wav", 1, "pipe.wav: cannot read as audio: a FIFO, not a regular file"},
     };
     for (const Case& c : cases) {

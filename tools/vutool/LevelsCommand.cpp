@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/LevelDetector.h"
-#include "host/audio/FileSource.h"
+#include "host/audio/AudioFile.h"
 #include "tools/vutool/Arguments.h"
 #include "tools/vutool/Commands.h"
 
@@ -33,7 +33,7 @@ int levels_command(const std::vector<std::string>& args) {
     const std::string& path = files.front();
 
     std::string error;
-    std::unique_ptr<vuplay::FileSource> source = vuplay::FileSource::Open(path, &error);
+    std::unique_ptr<vuplay::AudioSource> source = vuplay::open_audio_file(path, &error);
     if (!source) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;

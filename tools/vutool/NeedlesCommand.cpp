@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/FileSource.h"
+#include "host/audio/AudioFile.h"
 #include "tools/vutool/Commands.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterOptions.h"
@@ -62,7 +62,7 @@ int needles_command(const std::vector<std::string>& args) {
     // user messages about images of a settings file.
     settings.default_back = settings.default_front = true;
 
-    std::unique_ptr<vuplay::FileSource> source = vuplay::FileSource::Open(path, &error);
+    std::unique_ptr<vuplay::AudioSource> source = vuplay::open_audio_file(path, &error);
     if (!source) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;

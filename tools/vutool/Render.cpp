@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "host/audio/FileSource.h"
+#include "host/audio/AudioFile.h"
 #include "interface/Bitmap.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterSimulation.h"
@@ -70,7 +70,7 @@ bool learn_palette(HeadlessMeter& meter, ScaledFrame& scaled, VideoSink& writer,
 
 bool render_video(const RenderJob& job, RenderReport* report, std::string* error) {
     *report = RenderReport();
-    std::unique_ptr<vuplay::FileSource> source = vuplay::FileSource::Open(job.input, error);
+    std::unique_ptr<vuplay::AudioSource> source = vuplay::open_audio_file(job.input, error);
     if (!source) {
         return false;
     }
