@@ -18,7 +18,7 @@ OpenVideoFunction load_module(std::string* error) {
         const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", failed);
         const std::filesystem::path candidates[] = {
             exe.parent_path() / VIDEO_MODULE_NAME,
-            exe.parent_path() / ".." / "lib" / "vu-meter" / VIDEO_MODULE_NAME,
+            exe.parent_path() / VU_ADDON_DIR_FROM_BIN / VIDEO_MODULE_NAME,
         };
         for (const std::filesystem::path& candidate : candidates) {
             if (failed || !std::filesystem::exists(candidate)) {

@@ -4,8 +4,9 @@
 // The writer lives in a module of its own, vutool_video.so, loaded when the
 // first video is opened: FFmpeg's libraries and the codecs they bring are a
 // hundred shared libraries, and every other vutool command starts without
-// them. The module is looked for beside the executable, then in
-// ../lib/vu-meter/ from there.
+// them. The module is looked for beside the executable, then where it is
+// installed: the add-on's folder, VU_ADDON_DIR_FROM_BIN from there (../lib/vu-meter
+// with the usual library directory).
 //
 // Nothing half-written is left behind: a single file is written under a
 // hidden temporary name beside the output and renamed over it once it is
