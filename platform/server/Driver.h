@@ -47,6 +47,13 @@ struct WindowDescription {
     // and key, wherever the pointer is (a driver with a real pointer grabs
     // pointer and keyboard for it, e.g. an override-redirect X window).
     bool popup = false;
+    // A window the program opens beside its main one (a titled window, a
+    // floating or modal one): the id of the window it belongs to, whose
+    // dialog it is (the core picks it: the active window, else the main
+    // one); -1 for the main window itself, menus and borderless windows. A
+    // driver with a window manager keeps it with, and above, that window
+    // and lets it float where windows are tiled.
+    int32 parent = -1;
     // Shown this many times larger than it draws (1 to 4): frame keeps the
     // window's own size (its backing store's), while on the screen its
     // content covers ScreenFrame(), from the same top-left corner.
@@ -111,6 +118,16 @@ public:
     // or to the one holding the pointer capture, or to an open menu.
     virtual void PointerWheel(BPoint screen, float dx, float dy, int32 window = -1) = 0;
 
+    // The keyboard focus went to another program or to the desktop: open
+    // menus close, as a click outside them would close them (a display
+    // whose pointer grab cannot see other programs' windows, e.g. X on a
+    // Wayland desktop, says so only this way).
+    virtual void FocusLeft() {}
+    // The monitors or the screen's size changed (Driver::Monitors and
+    // ScreenFrame tell the new ones): windows that no monitor shows whole
+    // any more are put back on the nearest one, as when first shown.
+    virtual void MonitorsChanged() {}
+
     // The display went away (the X server ended or the connection broke):
     // nothing is shown or heard from it again, and the driver's methods no
     // longer wait for it. Reported once.
@@ -125,6 +142,9 @@ public:
     // Whether a person can see what this driver shows (and so answer an
     // alert); the in-memory screen answers false.
     virtual bool Seen() const { return true; }
+    // The screen may change size while the program runs (a monitor
+    // unplugged, a new scale on a Wayland desktop), reported through
+    // MonitorsChanged; any thread, never waits for a display thread.
     virtual BRect ScreenFrame() const = 0;
     // The monitors that show parts of the screen, in screen coordinates; the
     // whole screen where the display says nothing of monitors. Called with

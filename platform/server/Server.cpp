@@ -121,10 +121,30 @@ int32 Server::AddWindow(BLooper* window, const WindowDescription& description) {
     if (record->description.workspaces == B_CURRENT_WORKSPACE) {
         record->description.workspaces = 1u << fCurrentWorkspace;
     }
+    if (!description.popup && description.look != B_NO_BORDER_WINDOW_LOOK) {
+        record->description.parent = DialogParentLocked();
+    }
     int32 id = record->id;
     fDriver->CreateWindow(id, record->description);
     fWindows.push_back(std::move(record));
     return id;
+}
+
+// A window with a title, opened while the program has others, is a dialog
+// of the one the user works in (the active window), or else of the main
+// window: the first one opened that is no dialog itself. Menus are no one's.
+int32 Server::DialogParentLocked() {
+    if (Record* active = Find(fActive); active && !active->description.popup) {
+        return fActive;
+    }
+    int32 main = -1;
+    for (const auto& record : fWindows) {
+        if (!record->description.popup && record->description.parent < 0 &&
+            (main < 0 || record->id < main)) {
+            main = record->id;
+        }
+    }
+    return main;
 }
 
 void Server::SetBorderlessScale(int32 scale) {
@@ -749,6 +769,44 @@ void Server::WorkspaceSwitched(int32 workspace) {
             return;
         }
         SwitchWorkspaceLocked(workspace, out);
+    }
+    out.Send();
+}
+
+void Server::FocusLeft() {
+    Outbox out;
+    {
+        std::lock_guard lock(fLock);
+        for (const auto& record : fWindows) {
+            if (record->description.popup && record->shown) {
+                out.Post(record->messenger, BMessage(B_QUIT_REQUESTED));
+            }
+        }
+    }
+    out.Send();
+}
+
+void Server::MonitorsChanged() {
+    Outbox out;
+    {
+        std::lock_guard lock(fLock);
+        const std::vector<BRect> monitors = fDriver->Monitors();
+        for (const auto& record : fWindows) {
+            WindowDescription& description = record->description;
+            if (description.popup) {
+                continue;  // a menu closes or places itself
+            }
+            BPoint offset = offset_onto_monitors(decorated_frame(description), monitors);
+            if (offset == BPoint(0, 0)) {
+                continue;
+            }
+            description.frame.OffsetBy(offset);
+            fDriver->SetFrame(record->id, description.frame);
+            BMessage message(B_WINDOW_MOVED);
+            message.AddPoint("where", description.frame.LeftTop());
+            message.AddBool("be:manager", true);  // the window takes the new frame from it
+            out.Post(record->messenger, message);
+        }
     }
     out.Send();
 }

@@ -127,6 +127,12 @@ public:
     // Posts B_MOUSE_WHEEL_CHANGED ("where", "screen_where", "buttons",
     // "modifiers", "be:wheel_delta_x", "be:wheel_delta_y").
     void PointerWheel(BPoint screen, float dx, float dy, int32 window = -1) override;
+    // Posts B_QUIT_REQUESTED to every open menu, which closes it unchosen.
+    void FocusLeft() override;
+    // Each window that the monitors no longer show whole is moved onto the
+    // nearest (ScreenPlacement.h) and hears of it as of a move by the
+    // window manager (B_WINDOW_MOVED with "be:manager").
+    void MonitorsChanged() override;
     void DisplayLost() override;
 
 private:
@@ -136,6 +142,7 @@ private:
     Server();
     Record* Find(int32 id);
     int32 WindowAtLocked(BPoint screen);
+    int32 DialogParentLocked();
     int32 PopupLocked();
     bool RouteToPopup(BPoint screen, uint32 buttons);
     bool OnCurrentWorkspace(const Record& record) const;

@@ -137,8 +137,15 @@ struct MenuCase {
     friend void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class MenuTest : public E2eTest,
-                 public ::testing::WithParamInterface<std::tuple<bool, MenuCase>> {};
+class MenuTest : public E2eTest, public ::testing::WithParamInterface<std::tuple<bool, MenuCase>> {
+protected:
+    std::string RootId() {
+        std::string info = Tool({"xwininfo", "-root"}).out;
+        size_t at = info.find("Window id: ");
+        return at == std::string::npos ? ""
+                                       : info.substr(at + 11, info.find(' ', at + 11) - at - 11);
+    }
+};
 
 TEST_P(MenuTest, ARightClickOpensTheMenuAtThePointerAndItClosesAsTheUserSays) {
     const auto& [managed, c] = GetParam();
@@ -174,6 +181,11 @@ TEST_P(MenuTest, ARightClickOpensTheMenuAtThePointerAndItClosesAsTheUserSays) {
     } else {
         std::vector<std::string> argv = {"xdotool"};
         argv.insert(argv.end(), c.input.begin(), c.input.end());
+        for (std::string& arg : argv) {
+            if (arg == "ROOT") {
+                arg = RootId();
+            }
+        }
         Tool(argv);
     }
     EXPECT_TRUE(wait_until([&] {
@@ -199,14 +211,16 @@ TEST_P(MenuTest, ARightClickOpensTheMenuAtThePointerAndItClosesAsTheUserSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, MenuTest,
-    ::testing::Combine(::testing::Values(false, true),
-                       ::testing::Values(MenuCase{"FirstItemClicked", 0, {}, "Preferences"},
-                                         MenuCase{"SecondItemClicked", 1, {}, "Close"},
-                                         MenuCase{"ClickOutside",
-                                                  -1,
-                                                  {"mousemove", "900", "700", "click", "1"},
-                                                  nullptr},
-                                         MenuCase{"Escape", -1, {"key", "Escape"}, nullptr})),
+    ::testing::Combine(
+        ::testing::Values(false, true),
+        ::testing::Values(
+            MenuCase{"FirstItemClicked", 0, {}, "Preferences"},
+            MenuCase{"SecondItemClicked", 1, {}, "Close"},
+            MenuCase{"ClickOutside", -1, {"mousemove", "900", "700", "click", "1"}, nullptr},
+            MenuCase{"Escape", -1, {"key", "Escape"}, nullptr},
+            // As when the user clicks a Wayland desktop or
+            // program, which an X grab cannot see.
+            MenuCase{"FocusGoesElsewhere", -1, {"windowfocus", "ROOT"}, nullptr})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param) ? "Openbox" : "NoWm") + "_" +
                std::get<1>(info.param).name;

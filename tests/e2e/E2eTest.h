@@ -21,9 +21,9 @@ namespace e2e {
 
 class E2eTest : public ::testing::Test {
 protected:
-    void StartSession(bool windowManager) {
+    void StartSession(bool windowManager, bool twm = false) {
         std::string why;
-        fSession = XSession::Start({.windowManager = windowManager}, &why);
+        fSession = XSession::Start({.windowManager = windowManager, .twm = twm}, &why);
         if (!fSession) {
             GTEST_SKIP() << why;
         }
@@ -87,6 +87,43 @@ protected:
                                          std::to_string(last->height)
                                    : std::string("(not found)"))
                           << ", wanted " << x << "," << y << " " << width << "x" << height;
+        }
+        return there;
+    }
+
+    // Drags the window of that title with the primary button from (x, y)
+    // by (dx, dy) and lets go; true once its content is at its place before
+    // the drag plus (dx, dy). A window manager that carries the drag
+    // (_NET_WM_MOVERESIZE) moves the window only on pointer motion after it
+    // took the drag up, as it does under a hand that keeps moving: the
+    // pointer is moved on, one pixel away and back, until the window is
+    // there.
+    bool Drag(const std::string& title, int x, int y, int dx, int dy) {
+        std::optional<Geometry> before = fSession->WindowGeometry(title);
+        if (!before) {
+            ADD_FAILURE() << "no window \"" << title << "\" to drag";
+            return false;
+        }
+        const std::string toX = std::to_string(x + dx);
+        const std::string toY = std::to_string(y + dy);
+        const std::string nearX = std::to_string(x + dx + 1);
+        Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
+        Tool({"xdotool", "mousemove", toX, toY});
+        std::optional<Geometry> last;
+        bool there = wait_until([&] {
+            last = fSession->WindowGeometry(title);
+            if (last && last->x == before->x + dx && last->y == before->y + dy) {
+                return true;
+            }
+            Tool({"xdotool", "mousemove", nearX, toY, "mousemove", toX, toY});
+            return false;
+        });
+        Tool({"xdotool", "mouseup", "1"});
+        if (!there) {
+            ADD_FAILURE() << "window \"" << title << "\" dragged by " << dx << "," << dy << " from "
+                          << before->x << "," << before->y << " is at "
+                          << (last ? std::to_string(last->x) + "," + std::to_string(last->y)
+                                   : std::string("(not found)"));
         }
         return there;
     }

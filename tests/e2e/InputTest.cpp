@@ -1,41 +1,45 @@
 // Real input through xdotool: dragging a borderless window by its content
-// exactly as far as the pointer went, also when the pointer runs ahead of
-// the window; keys with modifiers and the kit's codes for special keys.
+// exactly as far as the pointer went, with no window manager and with one
+// that carries the drag; keys with modifiers and the kit's codes for special
+// keys.
 #include "interface/InterfaceDefs.h"
 #include "tests/e2e/E2eTest.h"
 
 namespace e2e {
 namespace {
 
-class InputTest : public E2eTest, public ::testing::WithParamInterface<bool> {};
+// No window manager, openbox (which carries drags: _NET_WM_MOVERESIZE), twm
+// (which does not: the window moves itself).
+enum class Manager { kNone, kOpenbox, kTwm };
+
+class InputTest : public E2eTest, public ::testing::WithParamInterface<Manager> {
+protected:
+    void StartSession() {
+        E2eTest::StartSession(GetParam() == Manager::kOpenbox, GetParam() == Manager::kTwm);
+    }
+};
 
 std::string xy(int x, int y) {
     return std::to_string(x) + " " + std::to_string(y);
 }
 
 TEST_P(InputTest, DraggingMovesTheWindowExactlyAsFarAsThePointer) {
-    StartSession(GetParam());
+    StartSession();
     auto window = OpenWindow({"--look", "borderless", "--at", "300,300", "--title", "METER"});
     ASSERT_TRUE(window);
     WaitForGeometry("METER", 300, 300, 300, 100);
-    Tool({"xdotool", "mousemove", "350", "340"});
-    Tool({"xdotool", "mousedown", "1"});
-    ASSERT_TRUE(window->WaitForLine("down 350 340"));
-
-    Tool({"xdotool", "mousemove_relative", "--", "10", "-5"});
-    EXPECT_TRUE(window->WaitForLine("moved " + xy(310, 295)));
-    // Far outside the window in one step (+490, +305): the grab keeps the
-    // motion coming.
-    Tool({"xdotool", "mousemove", "850", "640"});
+    // Far outside the window (+500, +300): the grab (ours, or the window
+    // manager's that carries the drag) keeps the motion coming.
+    ASSERT_TRUE(Drag("METER", 350, 340, 500, 300));
+    EXPECT_TRUE(window->WaitForLine("down 350 340"));
     EXPECT_TRUE(window->WaitForLine("moved " + xy(800, 600)));
-    Tool({"xdotool", "mouseup", "1"});
     EXPECT_TRUE(window->WaitForLine("up 850 640"));
     WaitForGeometry("METER", 800, 600, 300, 100);
     WaitForPattern(800, 600, 0, Name());
 }
 
 TEST_P(InputTest, KeysArriveWithModifiersAndTheKitsCodes) {
-    StartSession(GetParam());
+    StartSession();
     auto window = OpenWindow({"--look", "titled", "--at", "200,200", "--title", "Keys"});
     ASSERT_TRUE(window);
     WaitForGeometry("Keys", 200, 200, 300, 100);
@@ -65,8 +69,18 @@ TEST_P(InputTest, KeysArriveWithModifiersAndTheKitsCodes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Managed, InputTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Openbox" : "NoWm"; });
+INSTANTIATE_TEST_SUITE_P(Managed, InputTest,
+                         ::testing::Values(Manager::kNone, Manager::kOpenbox, Manager::kTwm),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Manager::kOpenbox:
+                                     return "Openbox";
+                                 case Manager::kTwm:
+                                     return "Twm";
+                                 default:
+                                     return "NoWm";
+                             }
+                         });
 
 }  // namespace
 }  // namespace e2e

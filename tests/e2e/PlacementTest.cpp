@@ -1,5 +1,6 @@
 // Windows whose place is off the monitors, on a real X server (1280 x 1024): they open
-// moved just enough to lie whole on the nearest monitor, as RandR lists the monitors.
+// moved just enough to lie whole on the nearest monitor, as RandR lists the monitors,
+// and are moved so again when the monitors change.
 #include "tests/e2e/E2eTest.h"
 #include "tests/e2e/support/RandrMonitors.h"
 
@@ -42,6 +43,21 @@ TEST_F(PlacementTest, RandrMonitorsDecideWhatIsOffTheScreen) {
     auto across = OpenWindow({"--look", "borderless", "--at", "700,100", "--title", "Across"});
     ASSERT_TRUE(across);
     WaitForGeometry("Across", 700, 100, 300, 100);
+}
+
+// The screen shrinks while the window is shown, as XWayland's does when the
+// desktop's scale goes from 1 to 2 (or a large monitor is swapped for a
+// small one): the window comes back onto it, as it would open there, and
+// hears of its new place.
+TEST_F(PlacementTest, AWindowLeftOffTheMonitorsWhenTheyChangeIsPutBackOnThem) {
+    StartSession(false);
+    auto window = OpenWindow({"--look", "borderless", "--at", "900,700", "--title", "METER"});
+    ASSERT_TRUE(window);
+    WaitForGeometry("METER", 900, 700, 300, 100);
+    ASSERT_TRUE(shrink_screen(fSession->DisplayName(), 800, 600)) << "the screen kept its size";
+    WaitForGeometry("METER", 500, 500, 300, 100);
+    EXPECT_TRUE(window->WaitForLine("moved 500 500"));
+    WaitForPattern(500, 500, 0, Name());
 }
 
 }  // namespace

@@ -123,12 +123,6 @@ protected:
     }
 
     // Drags the meter with the left button from a point on it by (dx, dy).
-    void Drag(int x, int y, int dx, int dy) {
-        Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"});
-        Tool({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
-        Tool({"xdotool", "mouseup", "1"});
-    }
-
     std::string fDir;
 };
 
@@ -170,7 +164,7 @@ TEST_F(VuplayTest, TheMeterRunsMovesClosesFromItsMenuAndComesBackWhereItWasLeft)
 
     // A drag by (+10, -5) moves it exactly that far.
     ASSERT_TRUE(WaitForDials(50, 50));
-    Drag(200, 140, 10, -5);
+    Drag("METER", 200, 140, 10, -5);
     ASSERT_TRUE(WaitForGeometry("METER", 60, 45, 300, 100));
 
     // Right click: the menu opens at the pointer; "Close", its second item,
@@ -197,12 +191,33 @@ TEST_F(VuplayTest, TheMeterRunsMovesClosesFromItsMenuAndComesBackWhereItWasLeft)
     EXPECT_TRUE(WaitForGeometry("METER", 60, 45, 300, 100));
 }
 
+// The preferences window is the meter's dialog: kept with it, and floating
+// where a window manager tiles (sway would fill the screen with it).
+TEST_F(VuplayTest, ThePreferencesAreADialogOfTheMeter) {
+    auto vuplay = StartVuplay({"--prefs"}, {});
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(wait_until([&] {
+        auto prefs = fSession->WindowGeometry("Meter Preferences");
+        return prefs && prefs->viewable;
+    })) << "no preferences window";
+    const std::string meter = WindowId("METER");
+    ASSERT_FALSE(meter.empty());
+    EXPECT_NE(
+        Property("Meter Preferences", "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
+        std::string::npos);
+    EXPECT_NE(Property("Meter Preferences", "WM_TRANSIENT_FOR").find("window id # " + meter),
+              std::string::npos)
+        << Property("Meter Preferences", "WM_TRANSIENT_FOR") << " (the meter is " << meter << ")";
+    EXPECT_NE(Property("METER", "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"),
+              std::string::npos);
+}
+
 TEST_F(VuplayTest, SigtermEndsVuplayCleanlyAndSavesThePosition) {
     auto vuplay = StartVuplay();
     ASSERT_TRUE(vuplay);
     ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 300, 100));
     ASSERT_TRUE(WaitForDials(50, 50));
-    Drag(100, 100, 30, 20);
+    Drag("METER", 100, 100, 30, 20);
     ASSERT_TRUE(WaitForGeometry("METER", 80, 70, 300, 100));
     kill(vuplay->Pid(), SIGTERM);
     EXPECT_EQ(vuplay->WaitExit(15000), 0);
@@ -336,7 +351,7 @@ TEST_F(VuplayTest, WhenTheXServerGoesAwayVuplaySaysSoSavesAndExitsOne) {
         } else {
             ASSERT_TRUE(WaitForGeometry("METER", 50, 50, 300, 100));
             ASSERT_TRUE(WaitForDials(50, 50));
-            Drag(100, 100, 30, 20);
+            Drag("METER", 100, 100, 30, 20);
             ASSERT_TRUE(WaitForGeometry("METER", 80, 70, 300, 100));
             record.window_left = 80;
             record.window_top = 70;
@@ -367,7 +382,7 @@ TEST_F(VuplayTest, ADenseScreenShowsTheMeterTwiceAsLargeUnlessToldOtherwise) {
         return shot.Valid() && shot.At(50 + 60, 50 + 130) == 0xffffff &&
                shot.At(50 + 560, 50 + 130) == 0xffffff;
     })) << "no dials on the big picture";
-    Drag(500, 200, 10, -5);  // on the right half, which only the big picture has
+    Drag("METER", 500, 200, 10, -5);  // on the right half, which only the big picture has
     ASSERT_TRUE(WaitForGeometry("METER", 60, 45, 600, 200));
     kill(vuplay->Pid(), SIGTERM);
     EXPECT_EQ(vuplay->WaitExit(15000), 0);

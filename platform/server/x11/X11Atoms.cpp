@@ -28,6 +28,8 @@ void Atoms::Intern(Display* display) {
         {"_NET_NUMBER_OF_DESKTOPS", &netNumberOfDesktops},
         {"_NET_ACTIVE_WINDOW", &netActiveWindow},
         {"_NET_SUPPORTING_WM_CHECK", &netSupportingWmCheck},
+        {"_NET_SUPPORTED", &netSupported},
+        {"_NET_WM_MOVERESIZE", &netWmMoveResize},
         {"UTF8_STRING", &utf8String},
         {"CLIPBOARD", &clipboard},
         {"TARGETS", &targets},
@@ -87,7 +89,8 @@ void write_utf8(Display* display, Window window, const Atoms& atoms, Atom proper
                     reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
 }
 
-void send_root_message(Display* display, Window about, Atom type, long d0, long d1, long d2) {
+void send_root_message(Display* display, Window about, Atom type, long d0, long d1, long d2,
+                       long d3, long d4) {
     Window root = DefaultRootWindow(display);
     XEvent event = {};
     event.xclient.type = ClientMessage;
@@ -97,7 +100,31 @@ void send_root_message(Display* display, Window about, Atom type, long d0, long 
     event.xclient.data.l[0] = d0;
     event.xclient.data.l[1] = d1;
     event.xclient.data.l[2] = d2;
+    event.xclient.data.l[3] = d3;
+    event.xclient.data.l[4] = d4;
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+bool has_atom(Display* display, Window window, Atom property, Atom wanted) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    // EWMH lists run to a few hundred atoms; 4096 is far beyond any.
+    int status = XGetWindowProperty(display, window, property, 0, 4096, False, XA_ATOM, &type,
+                                    &format, &items, &after, &data);
+    bool found = false;
+    if (status == Success && type == XA_ATOM && format == 32 && data) {
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < items && !found; ++i) {
+            found = Atom(atoms[i]) == wanted;
+        }
+    }
+    if (data) {
+        XFree(data);
+    }
+    return found;
 }
 
 }  // namespace server::x11

@@ -29,6 +29,8 @@ struct Atoms {
     Atom netNumberOfDesktops;
     Atom netActiveWindow;
     Atom netSupportingWmCheck;
+    Atom netSupported;
+    Atom netWmMoveResize;
     Atom utf8String;
     Atom clipboard;
     Atom targets;
@@ -49,7 +51,11 @@ void write_utf8(Display* display, Window window, const Atoms& atoms, Atom proper
 
 // An EWMH request to the window manager: a client message to the root about
 // `about` (None for the screen itself).
-void send_root_message(Display* display, Window about, Atom type, long d0, long d1 = 0,
-                       long d2 = 0);
+void send_root_message(Display* display, Window about, Atom type, long d0, long d1 = 0, long d2 = 0,
+                       long d3 = 0, long d4 = 0);
+
+// Whether an ATOM list property of the window (the root's _NET_SUPPORTED)
+// holds the atom.
+bool has_atom(Display* display, Window window, Atom property, Atom wanted);
 
 }  // namespace server::x11

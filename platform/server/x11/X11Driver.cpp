@@ -76,9 +76,9 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
     : fDisplay(display),
       fVisual(visual),
       fEvents(events),
-      fScreen(0, 0, float(DisplayWidth(display, DefaultScreen(display)) - 1),
-              float(DisplayHeight(display, DefaultScreen(display)) - 1)),
       fResources(XResourceManagerString(display) ? XResourceManagerString(display) : "") {
+    fScreen = BRect(0, 0, float(DisplayWidth(display, DefaultScreen(display)) - 1),
+                    float(DisplayHeight(display, DefaultScreen(display)) - 1));
     install_error_handler();
     // A broken connection must not end the process from inside Xlib (its
     // default): the exit handler returns, Xlib leaves the connection inert,
@@ -122,6 +122,7 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
         }
     }
     ReadDesktops();
+    ReadManagerFeatures();
     WatchMonitors();
     XFlush(fDisplay);
     fThread = std::thread([this] { Run(); });
@@ -207,7 +208,8 @@ void X11Driver::ConnectionLost() {
 }
 
 // Sleeps in poll until a task or a frame is handed over (the eventfd) or the
-// X server sends something; no timer wakes it.
+// X server sends something; a timer wakes it only while something is awaited
+// (a drag the window manager carries, moves not echoed yet: X11Frames.cpp).
 void X11Driver::Run() {
     std::vector<std::function<void()>> tasks;
     for (;;) {
@@ -223,8 +225,10 @@ void X11Driver::Run() {
         }
         tasks.clear();
         PutFrames();
+        RunTimers();
         // XPending flushes the output buffer and reads what has arrived;
-        // events that a task's round trip read in are counted too.
+        // events that a task's (or a timer's) round trip read in are counted
+        // too.
         DrainEvents();
         if (fLost.load()) {
             ConnectionLost();
@@ -237,7 +241,7 @@ void X11Driver::Run() {
                 continue;
             }
         }
-        if (poll(fds, 2, -1) < 0) {
+        if (poll(fds, 2, TimerTimeout()) < 0) {
             continue;
         }
         if (fds[1].revents & POLLIN) {
@@ -450,8 +454,9 @@ bool X11Driver::ReadScreen(Image* out) {
     Post([this, result] {
         Settle();
         Image image;
-        XImage* shot = XGetImage(fDisplay, fRoot, 0, 0, unsigned(fScreen.IntegerWidth() + 1),
-                                 unsigned(fScreen.IntegerHeight() + 1), AllPlanes, ZPixmap);
+        const BRect screen = ScreenFrame();
+        XImage* shot = XGetImage(fDisplay, fRoot, 0, 0, unsigned(screen.IntegerWidth() + 1),
+                                 unsigned(screen.IntegerHeight() + 1), AllPlanes, ZPixmap);
         if (shot) {
             image.width = shot->width;
             image.height = shot->height;

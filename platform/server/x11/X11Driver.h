@@ -17,20 +17,23 @@
 // Sections of the implementation: X11Driver.cpp (start, the task queue, the
 // poll loop, the Driver methods), X11Windows.cpp (windows, hints, workspaces
 // on the display thread), X11Events.cpp (X events to DisplayEvents),
-// X11Clipboard.cpp (the CLIPBOARD selection), X11Monitors.cpp (RandR's
-// monitors).
+// X11Frames.cpp (where a window really is: the server's reports, our moves'
+// echoes, the window manager's moves and drags), X11Clipboard.cpp (the
+// CLIPBOARD selection), X11Monitors.cpp (RandR's monitors).
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -52,7 +55,7 @@ public:
     const char* Name() const override { return "x11"; }
     // Nobody sees a display that went away.
     bool Seen() const override { return !fLost.load(); }
-    BRect ScreenFrame() const override { return fScreen; }
+    BRect ScreenFrame() const override;
     std::vector<BRect> Monitors() const override;
     std::string Resources() const override { return fResources; }
     int32 CountWorkspaces() const override;
@@ -77,6 +80,8 @@ public:
     bool UsesShm() const { return fShm; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     // A content size in pixels.
     struct Size {
         int width = 0;
@@ -94,10 +99,16 @@ private:
         bool mapped = false;
         bool wantFocus = false;
         bool menu = false;
+        // The frame in description is the one the core believes: ours until
+        // the server says otherwise (X11Frames.cpp).
         std::deque<XPoint> pendingMoves;  // our moves the server has not echoed
         XPoint confirmed = {};            // the last position the server reported
-        std::deque<Size> pendingSizes;    // our resizes the server has not echoed
-        Size confirmedSize;               // the last size the server reported
+        // When to ask the server where the window is, should our moves not
+        // have been echoed by then (a window manager that refuses a move
+        // without a word); none while nothing is pending.
+        std::optional<Clock::time_point> checkMoves;
+        std::deque<Size> pendingSizes;  // our resizes the server has not echoed
+        Size confirmedSize;             // the last size the server reported
         std::shared_ptr<Surface> surface;
     };
 
@@ -133,6 +144,7 @@ private:
     // (Re)takes the pointer for the open menu, fMenuGrab.
     void GrabForMenu();
     void SetSizeHints(const XWindow& window);
+    Window DialogOwner(const WindowDescription& description) const;
     void ReadDesktops();
     Window ActiveXid() const;
 
@@ -141,10 +153,36 @@ private:
     void OnButton(XButtonEvent& event, bool press);
     void OnMotion(XMotionEvent& event);
     void OnKey(XKeyEvent& event, bool press);
-    void OnConfigure(XConfigureEvent& event);
     void OnConfiguredSize(XWindow& window, Size size);
+    void OnFocusOut(XFocusChangeEvent& event);
     void OnProperty(XPropertyEvent& event);
     void OnClientMessage(XClientMessageEvent& event);
+
+    // X11Frames.cpp, display thread.
+    void OnConfigure(XConfigureEvent& event);
+    // The server told where the window is (its position in root
+    // coordinates): our move's echo, one on the way to our last, or news.
+    void OnPosition(XWindow& window, XPoint at);
+    // Where the window is by an input event on it (root position minus the
+    // position in the window): a press always re-syncs the frame, other
+    // events only while none of our moves is on its way.
+    void OnInputAt(XWindow& window, int xRoot, int yRoot, int x, int y, bool press);
+    // The server's word is the truth: the core hears of a position that is
+    // not the one it believes.
+    void Believe(XWindow& window, XPoint at);
+    // The window's position in root coordinates, asked of the server.
+    bool AskPosition(const XWindow& window, XPoint* at);
+    void MoveWindow(XWindow& window, BRect old, BRect frame, bool resized);
+    // A program move while the primary button is held down on the window
+    // is a drag: handed to the window manager where it offers that.
+    bool ManagerDrags(const XWindow& window) const;
+    void StartManagerDrag(XWindow& window);
+    void EndManagerDrag(int xRoot, int yRoot, unsigned int state, bool released);
+    void ReadManagerFeatures();
+    // The poll's timeout for what is awaited (-1: nothing), and the checks
+    // that are due.
+    int TimerTimeout() const;
+    void RunTimers();
 
     // X11Monitors.cpp, display thread (WatchMonitors: before it starts).
     void WatchMonitors();
@@ -159,7 +197,6 @@ private:
     Display* const fDisplay;
     Visual* const fVisual;
     DisplayEvents* const fEvents;
-    const BRect fScreen;
     const std::string fResources;  // XResourceManagerString at the start
     int fWake = -1;                // eventfd: a task is queued
 
@@ -200,9 +237,11 @@ private:
     bool fClipboardOk = false;
     std::string fClipboardReply;
 
-    // The monitors as RandR lists them (empty: the whole screen is one),
-    // written by the display thread and read by the core's threads.
+    // The screen's size and the monitors as RandR lists them (empty: the
+    // whole screen is one), written by the display thread and read by the
+    // core's threads.
     mutable std::mutex fMonitorsLock;
+    BRect fScreen;
     std::vector<BRect> fMonitors;
 
     // Display thread only (set before the thread starts).
@@ -215,10 +254,21 @@ private:
     int fShmCompletion = -1;  // the event type of a SHM completion
     int fRandrEvents = -1;    // RandR's first event type; -1 without RandR 1.5
     XIM fInputMethod = nullptr;
-    Window fHelper = None;    // unmapped: owns the clipboard selection
-    bool fManaged = false;    // a window manager runs
-    Window fMenuGrab = None;  // the shown pop-up menu that holds the pointer
-    bool fDesktops = false;   // ... and it offers EWMH desktops
+    Window fHelper = None;       // unmapped: owns the clipboard selection
+    bool fManaged = false;       // a window manager runs
+    Window fMenuGrab = None;     // the shown pop-up menu that holds the pointer
+    bool fDesktops = false;      // ... and it offers EWMH desktops
+    bool fManagerMoves = false;  // ... and moves windows on request (_NET_WM_MOVERESIZE)
+    // The primary button held down on one of our windows (where, in root
+    // coordinates), and the window whose drag the window manager carries.
+    struct Press {
+        int32 id = -1;
+        int xRoot = 0;
+        int yRoot = 0;
+    };
+    Press fPrimary;
+    int32 fManagerDrag = -1;
+    Clock::time_point fDragCheck;  // when to look whether the button is still down
     int32 fActive = -1;
     Time fLastTime = CurrentTime;  // of the last input event, for the selection
     std::map<int32, XWindow> fWindows;

@@ -118,6 +118,14 @@ void X11Driver::HandleEvent(XEvent& event) {
         case MapNotify:
             if (XWindow* window = FindX(event.xmap.window)) {
                 window->mapped = true;
+                // Where the window manager put it, though it may have said
+                // nothing of it.
+                if (window->pendingMoves.empty() && !window->menu) {
+                    XPoint at;
+                    if (AskPosition(*window, &at)) {
+                        OnPosition(*window, at);
+                    }
+                }
                 if (window->wantFocus && !fManaged) {
                     window->wantFocus = false;
                     XSetInputFocus(fDisplay, window->xid, RevertToParent, CurrentTime);
@@ -150,9 +158,7 @@ void X11Driver::HandleEvent(XEvent& event) {
             }
             break;
         case FocusOut:
-            if (XWindow* window = FindX(event.xfocus.window); window && window->inputContext) {
-                XUnsetICFocus(window->inputContext);
-            }
+            OnFocusOut(event.xfocus);
             break;
         case PropertyNotify:
             OnProperty(event.xproperty);
@@ -193,10 +199,43 @@ void X11Driver::OnButton(XButtonEvent& event, bool press) {
     if (!bit || !window) {
         return;
     }
+    if (!press && event.button == Button1 && fManagerDrag >= 0) {
+        // The window manager carried the drag, or never took it: either way
+        // it is over.
+        EndManagerDrag(event.x_root, event.y_root, event.state & ~Button1Mask, true);
+        return;
+    }
+    OnInputAt(*window, event.x_root, event.y_root, event.x, event.y, press);
+    if (event.button == Button1) {
+        fPrimary = press ? Press{window->id, event.x_root, event.y_root} : Press{};
+    }
     // The state is the one before the event.
     uint32 buttons = buttons_of(event.state);
     buttons = press ? buttons | bit : buttons & ~bit;
     fEvents->PointerButtons(BPoint(float(event.x_root), float(event.y_root)), buttons, window->id);
+}
+
+// The focus left for another program or the desktop (not for another of our
+// windows, nor for a grab): open menus close. A Wayland desktop's clicks
+// never reach an X pointer grab; the focus leaving is all X hears of them.
+void X11Driver::OnFocusOut(XFocusChangeEvent& event) {
+    XWindow* window = FindX(event.window);
+    if (!window) {
+        return;
+    }
+    if (window->inputContext) {
+        XUnsetICFocus(window->inputContext);
+    }
+    if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyInferior ||
+        event.detail == NotifyPointer) {
+        return;
+    }
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(fDisplay, &focus, &revert);
+    if (focus == None || focus == PointerRoot || !FindX(focus)) {
+        fEvents->FocusLeft();
+    }
 }
 
 void X11Driver::OnMotion(XMotionEvent& event) {
@@ -215,6 +254,7 @@ void X11Driver::OnMotion(XMotionEvent& event) {
     if (!window) {
         return;
     }
+    OnInputAt(*window, event.x_root, event.y_root, event.x, event.y, false);
     // Root coordinates: during a grab the pointer may be outside every window.
     fEvents->PointerMoved(BPoint(float(event.x_root), float(event.y_root)), buttons_of(event.state),
                           window->id);
@@ -259,40 +299,6 @@ void X11Driver::OnKey(XKeyEvent& event, bool press) {
                  kit_modifiers(event.state), window->id);
 }
 
-void X11Driver::OnConfigure(XConfigureEvent& event) {
-    XWindow* window = FindX(event.window);
-    if (!window) {
-        return;
-    }
-    OnConfiguredSize(*window, {event.width, event.height});
-    // A synthetic event (from the window manager) carries root coordinates;
-    // a real one is relative to the parent, which is the root only while no
-    // window manager has reparented the window.
-    int x = event.x;
-    int y = event.y;
-    if (!event.send_event && window->parent != fRoot) {
-        Window child = None;
-        if (!XTranslateCoordinates(fDisplay, window->xid, fRoot, 0, 0, &x, &y, &child)) {
-            return;
-        }
-    }
-    XPoint at = {short(x), short(y)};
-    auto same = [at](XPoint p) { return p.x == at.x && p.y == at.y; };
-    auto echo = std::find_if(window->pendingMoves.begin(), window->pendingMoves.end(), same);
-    if (echo != window->pendingMoves.end()) {
-        // Our own move (and every earlier one) has been carried out.
-        window->pendingMoves.erase(window->pendingMoves.begin(), echo + 1);
-        window->confirmed = at;
-        return;
-    }
-    if (same(window->confirmed)) {
-        return;
-    }
-    window->confirmed = at;
-    window->description.frame.OffsetTo(float(x), float(y));
-    fEvents->WindowMoved(window->id, BPoint(float(x), float(y)));
-}
-
 // The size is told apart from our own resizes like the position from our
 // moves: an echo of a resize we asked for (the real event and the window
 // manager's synthetic one both carry it) is not news, so the program's own
@@ -325,6 +331,9 @@ void X11Driver::OnConfiguredSize(XWindow& window, Size size) {
 
 void X11Driver::OnProperty(XPropertyEvent& event) {
     if (event.window == fRoot) {
+        if (event.atom == fAtoms.netSupported || event.atom == fAtoms.netSupportingWmCheck) {
+            ReadManagerFeatures();
+        }
         if (event.atom == fAtoms.netCurrentDesktop || event.atom == fAtoms.netNumberOfDesktops ||
             event.atom == fAtoms.netSupportingWmCheck) {
             ReadDesktops();

@@ -1,6 +1,8 @@
 // The x11 driver's monitors: RandR's list (version 1.5 and later), read at the start
 // and again whenever the X server says the screen changed (a monitor plugged in or
-// out, a new layout). Without RandR the screen is one monitor.
+// out, a new layout, a new scale on a Wayland desktop, which shrinks XWayland's
+// screen); the core then puts windows back on them. Without RandR the screen is one
+// monitor.
 #include <X11/extensions/Xrandr.h>
 
 #include "server/x11/X11Driver.h"
@@ -34,7 +36,10 @@ void X11Driver::ReadMonitors() {
         }
         XRRFreeMonitors(found);
     }
+    const int screen = DefaultScreen(fDisplay);
     std::lock_guard lock(fMonitorsLock);
+    fScreen = BRect(0, 0, float(DisplayWidth(fDisplay, screen) - 1),
+                    float(DisplayHeight(fDisplay, screen) - 1));
     fMonitors = std::move(monitors);
 }
 
@@ -43,8 +48,18 @@ bool X11Driver::OnScreenChange(XEvent& event) {
         return false;
     }
     XRRUpdateConfiguration(&event);
+    const BRect screen = ScreenFrame();
+    const std::vector<BRect> monitors = Monitors();
     ReadMonitors();
+    if (ScreenFrame() != screen || Monitors() != monitors) {
+        fEvents->MonitorsChanged();
+    }
     return true;
+}
+
+BRect X11Driver::ScreenFrame() const {
+    std::lock_guard lock(fMonitorsLock);
+    return fScreen;
 }
 
 std::vector<BRect> X11Driver::Monitors() const {

@@ -69,6 +69,18 @@ X11Driver::XWindow* X11Driver::FindX(Window xid) {
     return it == fByXid.end() ? nullptr : Find(it->second);
 }
 
+// The window a dialog is transient for: the one the core named, else (for a
+// floating or modal window) the active one; None for a main window.
+Window X11Driver::DialogOwner(const WindowDescription& description) const {
+    if (auto it = fWindows.find(description.parent); it != fWindows.end()) {
+        return it->second.xid;
+    }
+    if (is_modal(description) || is_floating(description)) {
+        return ActiveXid();
+    }
+    return None;
+}
+
 Window X11Driver::ActiveXid() const {
     auto it = fWindows.find(fActive);
     return it == fWindows.end() ? None : it->second.xid;
@@ -177,19 +189,23 @@ void X11Driver::DoCreate(int32 id, const WindowDescription& description,
                         PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
     }
 
+    // A program's windows beside its main one are its dialogs: kept with
+    // it and above it, and floating where a window manager tiles (sway,
+    // i3 would fill the screen with the preferences otherwise).
     Atom type = fAtoms.netWmWindowTypeNormal;
     if (window.menu) {
         type = fAtoms.netWmWindowTypePopupMenu;
     } else if (is_modal(description)) {
         type = fAtoms.netWmWindowTypeDialog;
         write_atoms(fDisplay, window.xid, fAtoms.netWmState, &fAtoms.netWmStateModal, 1);
+    } else if (description.parent >= 0) {
+        type = fAtoms.netWmWindowTypeDialog;
     } else if (is_floating(description)) {
         type = fAtoms.netWmWindowTypeUtility;
     }
     write_atoms(fDisplay, window.xid, fAtoms.netWmWindowType, &type, 1);
-    if ((is_modal(description) || is_floating(description)) && !window.menu) {
-        Window owner = ActiveXid();
-        if (owner != None) {
+    if (!window.menu) {
+        if (Window owner = DialogOwner(description); owner != None) {
             XSetTransientForHint(fDisplay, window.xid, owner);
         }
     }
@@ -274,13 +290,7 @@ void X11Driver::DoSetFrame(int32 id, BRect frame) {
             window->pendingSizes.pop_front();
         }
     }
-    XPoint to = {short(frame.left), short(frame.top)};
-    window->pendingMoves.push_back(to);
-    if (window->pendingMoves.size() > 64) {
-        window->pendingMoves.pop_front();
-    }
-    XMoveResizeWindow(fDisplay, window->xid, to.x, to.y, width_of(frame, scale),
-                      height_of(frame, scale));
+    MoveWindow(*window, old, frame, resized);
 }
 
 void X11Driver::DoSetWorkspaces(int32 id, uint32 workspaces) {

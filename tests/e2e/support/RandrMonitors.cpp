@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <cstring>
+
 namespace e2e {
 
 RandrMonitors::RandrMonitors(const std::string& name, const std::vector<Monitor>& monitors) {
@@ -46,6 +48,41 @@ RandrMonitors::~RandrMonitors() {
     if (fDisplay) {
         XCloseDisplay(static_cast<Display*>(fDisplay));
     }
+}
+
+bool shrink_screen(const std::string& name, int width, int height) {
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display) {
+        return false;
+    }
+    Window root = DefaultRootWindow(display);
+    XRRScreenResources* resources = XRRGetScreenResources(display, root);
+    bool done = false;
+    if (resources && resources->ncrtc > 0 && resources->noutput > 0) {
+        std::string modeName = std::to_string(width) + "x" + std::to_string(height) + "-test";
+        XRRModeInfo mode = {};
+        mode.width = unsigned(width);
+        mode.height = unsigned(height);
+        mode.hTotal = unsigned(width);
+        mode.vTotal = unsigned(height);
+        mode.dotClock = 60ul * unsigned(width) * unsigned(height);
+        mode.name = modeName.data();
+        mode.nameLength = unsigned(modeName.size());
+        RRMode id = XRRCreateMode(display, root, &mode);
+        XRRAddOutputMode(display, resources->outputs[0], id);
+        done = XRRSetCrtcConfig(display, resources, resources->crtcs[0], CurrentTime, 0, 0, id,
+                                RR_Rotate_0, resources->outputs, 1) == RRSetConfigSuccess;
+        if (done) {
+            // Millimetres at 96 dots an inch.
+            XRRSetScreenSize(display, root, width, height, width * 254 / 960, height * 254 / 960);
+        }
+        XSync(display, False);
+    }
+    if (resources) {
+        XRRFreeScreenResources(resources);
+    }
+    XCloseDisplay(display);
+    return done;
 }
 
 }  // namespace e2e

@@ -28,4 +28,10 @@ private:
     bool fSet = false;
 };
 
+// Shrinks the X screen to width x height, its one output showing a mode of
+// that size, as XWayland's screen shrinks when the desktop doubles its scale;
+// the X server tells every client that asked (RRScreenChangeNotify). Lasts
+// until the server ends. False when the server refuses.
+bool shrink_screen(const std::string& display, int width, int height);
+
 }  // namespace e2e

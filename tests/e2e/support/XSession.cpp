@@ -186,7 +186,26 @@ std::unique_ptr<XSession> XSession::Start(const Options& options, std::string* w
     }
     session->fDisplay = ":" + number;
 
-    if (options.windowManager) {
+    if (options.twm) {
+        if (!installed("twm")) {
+            *whyNot = "twm is not installed (scripts/bootstrap installs it)";
+            return nullptr;
+        }
+        Environment env = session->Env();
+        // Its warnings of fonts missing for other charsets go nowhere.
+        session->fWindowManager = Process::Start({"sh", "-c", "exec twm 2>/dev/null"}, env);
+        // It makes its windows once it holds the screen's redirection.
+        bool ready = wait_until(
+            [&] {
+                RunResult tree = session->Tool({"xwininfo", "-root", "-children"}, 2000);
+                return tree.status == 0 && tree.out.find(" 0 children") == std::string::npos;
+            },
+            15000);
+        if (!ready) {
+            *whyNot = "twm did not come up";
+            return nullptr;
+        }
+    } else if (options.windowManager) {
         if (!installed("openbox") || !installed("wmctrl")) {
             *whyNot = "openbox or wmctrl is not installed (scripts/bootstrap installs them)";
             return nullptr;

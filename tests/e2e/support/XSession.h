@@ -2,7 +2,8 @@
 // display number it picks itself, optionally openbox with four desktops, and
 // the tools a test uses on it: xdotool for the pointer and keys, wmctrl for
 // desktops and windows, xwininfo for geometry, xwd + ImageMagick for
-// screenshots. Everything it starts is stopped by process id when it goes.
+// screenshots; twm in place of openbox where a test needs a window manager
+// without EWMH. Everything it starts is stopped by process id when it goes.
 //
 //   std::string why;
 //   auto x = e2e::XSession::Start({.windowManager = true}, &why);
@@ -56,6 +57,10 @@ class XSession {
 public:
     struct Options {
         bool windowManager = false;  // openbox with four desktops
+        // twm instead: a window manager of the old school that reparents
+        // and decorates every window but knows no EWMH, so it neither
+        // carries drags (_NET_WM_MOVERESIZE) nor offers desktops.
+        bool twm = false;
     };
 
     // Null (with the reason) when Xvfb is not installed or does not start.
