@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <memory>
 
+#include "translation/PngEncoder.h"
+
 namespace vuplay {
 
 cmdline::OptionParser command_line_parser(Options* o) {
@@ -59,6 +61,7 @@ cmdline::OptionParser command_line_parser(Options* o) {
                 &o->headless)
         .Value("--snapshot", "FILE.png", "write the meter window's last frame on exit",
                cmdline::store(&o->snapshotPath))
+        .WithOverwrite(&o->overwrite)
         .Value("--seconds", "S", "stop after S seconds",
                [o](const std::string& text) {
                    double seconds = 0;
@@ -83,6 +86,9 @@ cmdline::OptionParser command_line_parser(Options* o) {
                })
         .Operands("file", 0, -1, &o->files)
         .Finally([o, asked]() -> std::string {
+            if (!o->snapshotPath.empty() && !is_png_name(o->snapshotPath)) {
+                return "--snapshot takes a .png name, not '" + o->snapshotPath + "'";
+            }
             if (o->listSources &&
                 (asked->demo || asked->listen || asked->jack || !o->files.empty())) {
                 return "--list-sources takes no input to play";

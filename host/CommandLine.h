@@ -5,7 +5,7 @@
 //   vuplay --listen [SOURCE]        meter live input (default: the default sink's monitor)
 //   vuplay --jack [--connect PORT_L,PORT_R]   meter JACK ports
 //   vuplay --list-sources           the sound server's sources, for --listen
-//     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png
+//     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png  -y
 //     --seconds S  --no-audio  --prefs  --scale N  --help  --version
 //
 // The words are read by the shared option parser (OptionParser.h). Parsing
@@ -34,6 +34,7 @@ struct Options {
     std::string pluginPath;   // empty: the add-on beside the executable
     bool headless = false;
     std::string snapshotPath;  // empty: none
+    bool overwrite = false;    // -y: the snapshot may replace a file
     double seconds = 0;        // 0: no limit
     bool noAudio = false;
     bool prefs = false;

@@ -95,6 +95,19 @@ OptionParser& OptionParser::WithVersion() {
     return Add({"--version", {}, Takes::kNothing, {}, "show the version and exit", {}, false});
 }
 
+OptionParser& OptionParser::WithOverwrite(bool* on) {
+    return Add({"--overwrite",
+                "-y",
+                Takes::kNothing,
+                {},
+                "replace an output file that exists",
+                [on](const std::string&) {
+                    *on = true;
+                    return std::string();
+                },
+                false});
+}
+
 OptionParser& OptionParser::Switch(std::string name, std::string help, bool* on) {
     return Add({std::move(name),
                 {},

@@ -60,6 +60,9 @@ public:
     OptionParser& Epilogue(std::string text);
     // Offers --version.
     OptionParser& WithVersion();
+    // Offers -y, --overwrite, for a command that writes files its user names:
+    // without it an output that exists is refused (storage/OutputFile.h).
+    OptionParser& WithOverwrite(bool* on);
 
     // name: "--long" or "-x". A help text of several lines is indented as one.
     OptionParser& Switch(std::string name, std::string help, bool* on);

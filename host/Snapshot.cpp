@@ -1,12 +1,9 @@
 #include "host/Snapshot.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include <cstdio>
-#include <vector>
 
 #include "server/Server.h"
+#include "translation/PngEncoder.h"
 
 namespace vuplay {
 
@@ -33,7 +30,7 @@ int32 find_meter_window(server::Server& windowServer) {
 
 }  // namespace
 
-bool write_meter_snapshot(const char* path) {
+bool write_meter_snapshot(const std::string& path, const OutputRule& rule) {
     server::Server& windowServer = server::Server::Get();
     const int32 id = find_meter_window(windowServer);
     if (id < 0) {
@@ -47,19 +44,15 @@ bool write_meter_snapshot(const char* path) {
                      "vuplay: no snapshot: this display cannot read the meter window back\n");
         return false;
     }
-    // B_RGB32 is B, G, R, A in memory: SDL's RGB888 on a little-endian
-    // machine, which ignores the unused alpha byte.
-    std::vector<uint32> pixels = image.pixels;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGB888);
-    if (!surface) {
-        std::fprintf(stderr, "vuplay: no snapshot: %s\n", SDL_GetError());
+    // B_RGB32 words are B, G, R, A in memory on a little-endian machine.
+    std::string png;
+    if (!encode_rgb_png(reinterpret_cast<const uint8*>(image.pixels.data()), image.width,
+                        image.height, image.width * 4, &png)) {
+        std::fprintf(stderr, "vuplay: cannot write the snapshot %s: out of memory\n", path.c_str());
         return false;
     }
-    const int result = IMG_SavePNG(surface, path);
-    SDL_FreeSurface(surface);
-    if (result != 0) {
-        std::fprintf(stderr, "vuplay: cannot write the snapshot %s: %s\n", path, IMG_GetError());
+    if (const OutputRefusal refusal = write_output(path, rule, png.data(), png.size())) {
+        std::fprintf(stderr, "vuplay: %s\n", refusal.message.c_str());
         return false;
     }
     return true;

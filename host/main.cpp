@@ -23,6 +23,7 @@
 #include "host/PluginHost.h"
 #include "host/PulseSources.h"
 #include "host/Snapshot.h"
+#include "host/StandardOutput.h"
 #include "host/StopSignal.h"
 #include "host/TerminalKeys.h"
 #include "host/audio/AudioFile.h"
@@ -236,6 +237,16 @@ int run(const Options& options, bool displayChosen) {
     if (options.listSources) {
         return list_sources(console);
     }
+    // The snapshot asked for is checked before anything plays: a file that
+    // exists (without -y), one of the files played, a folder that is not
+    // there would only be found at the end.
+    const OutputRule snapshotRule{options.overwrite, options.files};
+    if (!options.snapshotPath.empty()) {
+        if (const OutputRefusal refusal = check_output(options.snapshotPath, snapshotRule)) {
+            console.Message(refusal.message);
+            return refusal.ExitStatus();
+        }
+    }
 
     std::string error;
     const std::string settingsDir =
@@ -383,7 +394,7 @@ int run(const Options& options, bool displayChosen) {
 
     // The snapshot asked for and not written is a failure, said on stderr.
     const bool snapshotFailed =
-        !options.snapshotPath.empty() && !write_meter_snapshot(options.snapshotPath.c_str());
+        !options.snapshotPath.empty() && !write_meter_snapshot(options.snapshotPath, snapshotRule);
     CleanUpReportingFailedSaves(plugin, console);
     looper.reset();
     plugin->host_handler = nullptr;
@@ -407,6 +418,7 @@ int run(const Options& options, bool displayChosen) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cmdline::check_standard_output_at_exit("vuplay");
     Options options;
     const cmdline::OptionParser parser = command_line_parser(&options);
     if (const std::optional<int> status = parser.Handle({argv + 1, argv + argc})) {

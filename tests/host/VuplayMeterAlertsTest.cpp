@@ -49,9 +49,9 @@ protected:
     std::string Stderr() const { return read_text(dir.File("stderr")); }
 
     RunningProgram Start(const std::vector<std::string>& extra) {
-        std::vector<std::string> argv = {VUPLAY_PATH,          "--headless",        "--no-audio",
-                                         "--settings-dir",     dir.Path().string(), "--snapshot",
-                                         dir.File("meter.png")};
+        std::vector<std::string> argv = {
+            VUPLAY_PATH,         "--headless", "--no-audio",          "--settings-dir",
+            dir.Path().string(), "--snapshot", dir.File("meter.png"), "-y"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return RunningProgram(argv, {}, dir.File("stderr"));
     }

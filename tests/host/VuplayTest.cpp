@@ -219,10 +219,6 @@ TEST_F(VuplayTest, ASnapshotThatCannotBeWrittenIsAFailureAfterACleanStop) {
          dir.File("none.png"),
          {},
          "no snapshot: the add-on shows no meter window"},
-        {"no such directory",
-         dir.File("no/such/dir/x.png"),
-         {"FAKE_WINDOW=1"},
-         "cannot write the snapshot"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,15 +29,15 @@ inline std::string shell_quoted(const std::string& text) {
     return quoted + "'";
 }
 
-// `args` is passed to the shell as written; quote file names with
-// shell_quoted. Runs in `directory`, so relative names are relative to it,
-// with this process's environment as `env` changes it.
-inline ToolResult run_vutool(const std::string& directory, const std::string& args,
-                             const ChildEnvironment& env = {}) {
+// `command` (a program and its words) is passed to the shell as written;
+// quote file names with shell_quoted. Runs in `directory`, so relative names
+// are relative to it, with this process's environment as `env` changes it.
+inline ToolResult run_in_shell(const std::string& directory, const std::string& words,
+                               const ChildEnvironment& env = {}) {
     TempDir scratch;
     const std::string err_file = scratch / "stderr";
-    const std::string command = "cd " + shell_quoted(directory) + " && exec " + VUTOOL_PATH + " " +
-                                args + " 2>" + shell_quoted(err_file);
+    const std::string command =
+        "cd " + shell_quoted(directory) + " && exec " + words + " 2>" + shell_quoted(err_file);
     ToolResult result{-1, {}, {}};
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -72,4 +72,10 @@ inline ToolResult run_vutool(const std::string& directory, const std::string& ar
     std::ifstream err(err_file, std::ios::binary);
     result.err.assign(std::istreambuf_iterator<char>(err), {});
     return result;
+}
+
+// vutool with `args`, as run_in_shell runs a command.
+inline ToolResult run_vutool(const std::string& directory, const std::string& args,
+                             const ChildEnvironment& env = {}) {
+    return run_in_shell(directory, std::string(VUTOOL_PATH) + " " + args, env);
 }

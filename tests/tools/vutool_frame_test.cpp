@@ -92,7 +92,7 @@ TEST_F(VutoolFrame, NeedlesEndAtTheirTipsOverTheUsersImages) {
         const std::string p = c.position;
         // Relative names: the user's files are found from the working directory.
         ToolResult run = Run("frame --left " + p + " --right " + p +
-                             " --background white.png --foreground clear.png -o out.png");
+                             " --background white.png --foreground clear.png -o out.png -y");
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         Frame frame = Written();
@@ -116,7 +116,7 @@ TEST_F(VutoolFrame, NeedlesEndAtTheirTipsOverTheUsersImages) {
 TEST_F(VutoolFrame, StraightUpNeedleCoversTwoColumnsAtHalfWeight) {
     ToolResult run =
         Run("frame --left 0.5 --right 0.5 --background white.png "
-            "--foreground clear.png -o out.png");
+            "--foreground clear.png -o out.png -y");
     ASSERT_EQ(run.status, 0) << run.err;
     Frame frame = Written();
     ASSERT_EQ(frame.width, 300);
@@ -135,7 +135,7 @@ TEST_F(VutoolFrame, StraightUpNeedleCoversTwoColumnsAtHalfWeight) {
 TEST_F(VutoolFrame, NeedleColourComesFromTheCommandLine) {
     ToolResult run =
         Run("frame --left 0.5 --right 0.5 --needle 255,0,0 --background white.png "
-            "--foreground clear.png -o out.png");
+            "--foreground clear.png -o out.png -y");
     ASSERT_EQ(run.status, 0) << run.err;
     Frame frame = Written();
     ASSERT_EQ(frame.width, 300);
@@ -170,7 +170,7 @@ TEST_F(VutoolFrame, ForegroundIsLaidByWhiteOrByItsAlpha) {
         SCOPED_TRACE(c.option);
         ToolResult run = Run(std::string("frame --left 0 --right 0 --background grey.png "
                                          "--foreground cover.png ") +
-                             c.option + " -o out.png");
+                             c.option + " -o out.png -y");
         ASSERT_EQ(run.status, 0) << run.err;
         Frame frame = Written();
         ASSERT_EQ(frame.width, 300);
@@ -217,7 +217,7 @@ TEST_F(VutoolFrame, UnusableImagesAreReportedAndReplacedByTheBuiltInOnes) {
         SCOPED_TRACE(c.option);
         std::filesystem::remove(dir / "out.png");
         ToolResult run =
-            Run(std::string("frame --left 0.3 --right 0.8 ") + c.option + " -o out.png");
+            Run(std::string("frame --left 0.3 --right 0.8 ") + c.option + " -o out.png -y");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.stderr_text);
         EXPECT_TRUE(Written() == expected) << "the frame shows the built-in image";
@@ -241,7 +241,7 @@ TEST_F(VutoolFrame, ScaleWritesTheFrameScaledUpByTheWindowsFilter) {
     for (int n : {2, 3}) {
         SCOPED_TRACE("--scale " + std::to_string(n));
         ToolResult run = Run("frame --left 0.3 --right 0.8 --needle 200,40,0 --scale " +
-                             std::to_string(n) + " -o big.png");
+                             std::to_string(n) + " -o big.png -y");
         ASSERT_EQ(run.status, 0) << run.err;
         const Frame big = Written("big.png");
         ASSERT_EQ(big.width, 300 * n);

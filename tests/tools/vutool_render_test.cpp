@@ -139,7 +139,7 @@ protected:
             }
             ASSERT_NE(last, nullptr);
             const ToolResult composed = Run("frame --left " + last->left + " --right " +
-                                            last->right + " " + options + " -o expected.png");
+                                            last->right + " " + options + " -o expected.png -y");
             ASSERT_EQ(composed.status, 0) << composed.err;
             char name[32];
             std::snprintf(name, sizeof name, "frames/%02d.png", frame);
@@ -158,7 +158,7 @@ TEST_F(VutoolRender, EachFrameIsTheMetersFrameForTheNeedlesAtItsTime) {
     std::filesystem::create_directory(dir / "frames");
     const std::string motion = kMotion;
     const ToolResult rendered =
-        Run("render " + motion + " --needle 200,40,0 --fps 25 tone.wav -o 'frames/%02d.png'");
+        Run("render " + motion + " --needle 200,40,0 --fps 25 tone.wav -o 'frames/%02d.png' -y");
     ASSERT_EQ(rendered.status, 0) << rendered.err;
     const ToolResult needles = Run("needles " + motion + " tone.wav");
     ASSERT_EQ(needles.status, 0) << needles.err;
@@ -186,7 +186,7 @@ TEST_F(VutoolRender, ScaledFramesAreTheScaledFramesOfTheMeter) {
     std::filesystem::create_directory(dir / "frames");
     const std::string motion = kMotion;
     const ToolResult rendered =
-        Run("render " + motion + " --scale 2 --fps 25 tone.wav -o 'frames/%02d.png'");
+        Run("render " + motion + " --scale 2 --fps 25 tone.wav -o 'frames/%02d.png' -y");
     ASSERT_EQ(rendered.status, 0) << rendered.err;
     const ToolResult needles = Run("needles " + motion + " tone.wav");
     ASSERT_EQ(needles.status, 0) << needles.err;

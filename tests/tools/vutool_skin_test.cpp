@@ -226,7 +226,7 @@ ToolRun run_measured(const TempDir& dir, const std::vector<std::string>& args) {
 
 ToolRun frame_with_background(const TempDir& dir, const std::string& skin) {
     return run_measured(dir, {"frame", "--left", "0.5", "--right", "0.5", "--background",
-                              dir / skin, "-o", dir / "out.png"});
+                              dir / skin, "-o", dir / "out.png", "-y"});
 }
 
 TEST(VutoolSkins, HostileImagesAreRefusedWithoutGrowingTheProcess) {

@@ -3,9 +3,6 @@
 // authors: user images go through the same loading as in the meter, so a
 // file of the wrong size is reported with the meter's own alert text and
 // replaced by the built-in image just as the meter replaces it.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -13,11 +10,13 @@
 #include <vector>
 
 #include "interface/Bitmap.h"
+#include "storage/OutputFile.h"
 #include "tools/vutool/Arguments.h"
 #include "tools/vutool/Commands.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterOptions.h"
 #include "tools/vutool/ScaledFrame.h"
+#include "translation/PngEncoder.h"
 
 namespace {
 
@@ -27,6 +26,7 @@ struct FrameOptions {
     SkinOptions skin;
     long scale = 1;
     std::string out;
+    bool overwrite = false;
 };
 
 // Nothing when the options were read, else the exit status (after saying why
@@ -47,38 +47,15 @@ std::optional<int> read_options(const std::vector<std::string>& args, FrameOptio
                        cmdline::number(0, 1, &options->right, position_rule));
     add_skin_options(parser, &options->skin);
     add_scale_option(parser, &options->scale);
-    parser.RequiredValue("-o", "OUT.png", "the PNG file to write", cmdline::store(&options->out));
+    parser.RequiredValue("-o", "OUT.png", "the PNG file to write", cmdline::store(&options->out))
+        .WithOverwrite(&options->overwrite)
+        .Finally([options]() -> std::string {
+            if (!is_png_name(options->out)) {
+                return "-o takes a .png name, not '" + options->out + "'";
+            }
+            return {};
+        });
     return parser.Handle(args);
-}
-
-// A picture (B_RGB32: bytes B, G, R, A) as 8-bit RGB without alpha.
-bool write_rgb_png(const PixelSpan& picture, const std::string& path) {
-    const int width = picture.width;
-    const int height = picture.height;
-    const int32 row_bytes = picture.bytes_per_row;
-    const unsigned char* bits = picture.bits;
-    std::vector<unsigned char> rgb(size_t(width) * size_t(height) * 3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned char* in = bits + size_t(y) * size_t(row_bytes) + size_t(x) * 4;
-            unsigned char* out = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
-    }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgb.data(), width, height, 24,
-                                                              width * 3, SDL_PIXELFORMAT_RGB24);
-    if (!surface) {
-        std::fprintf(stderr, "vutool: cannot write %s: %s\n", path.c_str(), SDL_GetError());
-        return false;
-    }
-    const bool written = IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!written) {
-        std::fprintf(stderr, "vutool: cannot write %s: %s\n", path.c_str(), IMG_GetError());
-    }
-    SDL_FreeSurface(surface);
-    return written;
 }
 
 }  // namespace
@@ -87,6 +64,14 @@ int frame_command(const std::vector<std::string>& args) {
     FrameOptions options;
     if (const std::optional<int> status = read_options(args, &options)) {
         return *status;
+    }
+
+    // Refused before any work: an output that exists (without -y), that is
+    // one of the images read, that cannot be written.
+    const OutputRule rule{options.overwrite, {options.skin.background, options.skin.foreground}};
+    if (const OutputRefusal refusal = check_output(options.out, rule)) {
+        std::fprintf(stderr, "vutool: %s\n", refusal.message.c_str());
+        return refusal.ExitStatus();
     }
 
     SettingsRecord settings;
@@ -101,10 +86,18 @@ int frame_command(const std::vector<std::string>& args) {
     int status = meter->AlertsReported() > 0 ? cmdline::kExitFailure : cmdline::kExitOk;
     if (!meter->Compose(float(options.left), float(options.right))) {
         std::fprintf(stderr, "vutool: the meter drew no frame\n");
-        status = cmdline::kExitFailure;
-    } else if (ScaledFrame scaled(int(options.scale));
-               !write_rgb_png(scaled.Of(meter->Frame()), options.out)) {
-        status = cmdline::kExitFailure;
+        return cmdline::kExitFailure;
+    }
+    ScaledFrame scaled(int(options.scale));
+    const PixelSpan picture = scaled.Of(meter->Frame());
+    std::string png;
+    if (!encode_rgb_png(picture.bits, picture.width, picture.height, picture.bytes_per_row, &png)) {
+        std::fprintf(stderr, "vutool: cannot write %s: out of memory\n", options.out.c_str());
+        return cmdline::kExitFailure;
+    }
+    if (const OutputRefusal refusal = write_output(options.out, rule, png.data(), png.size())) {
+        std::fprintf(stderr, "vutool: %s\n", refusal.message.c_str());
+        return cmdline::kExitFailure;
     }
     return status;
 }

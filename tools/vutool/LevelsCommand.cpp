@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/LevelDetector.h"
+#include "host/StandardOutput.h"
 #include "host/audio/AudioFile.h"
 #include "tools/vutool/Arguments.h"
 #include "tools/vutool/Commands.h"
@@ -47,7 +48,7 @@ int levels_command(const std::vector<std::string>& args) {
                              float(detector_options.gain));
         std::printf("%ld %.9g %.9g\n", index, double(levels.left), double(levels.right));
     }
-    std::fflush(stdout);
+    cmdline::flush_standard_output();
     const std::string problem = source->Problem();
     if (!problem.empty()) {
         std::fprintf(stderr, "vutool: %s\n", problem.c_str());

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/StandardOutput.h"
 #include "host/audio/AudioFile.h"
 #include "tools/vutool/Commands.h"
 #include "tools/vutool/HeadlessMeter.h"
@@ -99,7 +100,7 @@ int needles_command(const std::vector<std::string>& args) {
     if (json) {
         std::printf("%s]\n", *separator == '[' ? "[" : "\n");
     }
-    std::fflush(stdout);
+    cmdline::flush_standard_output();
     if (const std::string problem = source->Problem(); !problem.empty()) {
         std::fprintf(stderr, "vutool: %s\n", problem.c_str());
         return cmdline::kExitFailure;

@@ -68,6 +68,16 @@ bool learn_palette(HeadlessMeter& meter, ScaledFrame& scaled, VideoSink& writer,
 
 }  // namespace
 
+OutputRefusal check_render_output(const RenderJob& job) {
+    if (job.format != VideoFormat::kPngSequence) {
+        return check_output(job.output, job.output_rule);
+    }
+    return check_output_sequence(
+        frame_pattern_directory(job.output),
+        [&job](const std::string& leaf) { return frame_pattern_makes(job.output, leaf); },
+        job.output_rule);
+}
+
 bool render_video(const RenderJob& job, RenderReport* report, std::string* error) {
     *report = RenderReport();
     std::unique_ptr<vuplay::AudioSource> source = vuplay::open_audio_file(job.input, error);
@@ -96,6 +106,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     settings.crf = job.crf;
     settings.audio_rate = job.audio ? simulation.SampleRate() : 0;
     settings.threads = job.threads;
+    settings.output = job.output_rule;
     std::unique_ptr<VideoSink> writer = open_video(job.output, settings, error);
     if (!writer) {
         return false;

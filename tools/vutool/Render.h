@@ -10,6 +10,7 @@
 #include <string>
 
 #include "prefs/SettingsCodec.h"
+#include "storage/OutputFile.h"
 #include "tools/vutool/VideoFormat.h"
 
 struct RenderJob {
@@ -28,6 +29,8 @@ struct RenderJob {
     int scale = 1;  // the picture this many times the meter's frame, 1 to 4
     bool audio = true;
     int threads = 0;  // the picture encoder's; 0: its own choice
+    // -y, and every file the render reads: what the output may not be.
+    OutputRule output_rule;
     // Told now and then how far the render is: the share of the file's
     // frames that have reached the meter, 0 to 1, or -1 when the file does
     // not say how long it is.
@@ -44,6 +47,11 @@ struct RenderReport {
     int alerts = 0;       // images the meter could not use (reported on stderr)
     std::string problem;  // the file ended early: what was read is in the video
 };
+
+// Whether the output may be written, before any work: the one rule for
+// outputs (storage/OutputFile.h), over each file of a PNG sequence that
+// exists.
+OutputRefusal check_render_output(const RenderJob& job);
 
 // True when the video was written; else false and a message, and nothing
 // of the output is left.

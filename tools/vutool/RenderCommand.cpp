@@ -102,6 +102,7 @@ int render_command(const std::vector<std::string>& args) {
         .Switch("--no-audio", "leave the sound out", &no_audio);
     add_scale_option(parser, &scale);
     parser.RequiredValue("-o", "OUT", "the video to write", cmdline::store(&job.output))
+        .WithOverwrite(&job.output_rule.overwrite)
         .Operands("file", 1, 1, &files);
     if (const std::optional<int> status = parser.Handle(args)) {
         return *status;
@@ -135,6 +136,19 @@ int render_command(const std::vector<std::string>& args) {
     apply_skin_options(skin, &job.settings);
     if (!warning.empty()) {
         std::fprintf(stderr, "vutool: %s\n", warning.c_str());
+    }
+    // The output may be none of the files read: the song, the settings, the
+    // images the meter is drawn with.
+    job.output_rule.inputs = {job.input, meter_options.settings_path};
+    if (!job.settings.default_back) {
+        job.output_rule.inputs.push_back(job.settings.back_path);
+    }
+    if (!job.settings.default_front) {
+        job.output_rule.inputs.push_back(job.settings.front_path);
+    }
+    if (const OutputRefusal refusal = check_render_output(job)) {
+        std::fprintf(stderr, "vutool: %s\n", refusal.message.c_str());
+        return refusal.ExitStatus();
     }
 
     RenderProgress progress(stderr);

@@ -16,6 +16,12 @@ enum class VideoFormat {
 // none (another extension, a pattern that is not one %d before .png).
 bool video_format_of(const std::string& out, VideoFormat* format, std::string* error);
 
+// Of a %d pattern: the folder its files go to ("." when it names none), and
+// whether `leaf` is the name of one of its files (frames/%05d.png makes
+// 00000.png and 123456.png, not 0.png).
+std::string frame_pattern_directory(const std::string& pattern);
+bool frame_pattern_makes(const std::string& pattern, const std::string& leaf);
+
 // Whether the format carries sound at all.
 bool video_format_has_audio(VideoFormat format);
 

@@ -8,18 +8,20 @@
 // installed: the add-on's folder, VU_ADDON_DIR_FROM_BIN from there (../lib/vu-meter
 // with the usual library directory).
 //
-// Nothing half-written is left behind: a single file is written under a
-// hidden temporary name beside the output and renamed over it once it is
-// complete; a sequence of PNG files writes each file whole (under a
-// temporary name, then renamed) and removes them all again when the video
-// cannot be finished. A sink destroyed before Finish succeeded removes what
-// it wrote.
+// Every file goes through the one rule for outputs (storage/OutputFile.h):
+// nothing that exists is replaced without -y, nothing that is read is
+// written, and nothing half-written is left behind. A single file is written
+// beside the output and put in place once it is complete; a sequence of PNG
+// files writes each file whole, and when the video cannot be finished
+// removes the files it made (not those it replaced). A sink destroyed before
+// Finish succeeded removes what it made.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "storage/OutputFile.h"
 #include "tools/vutool/VideoFormat.h"
 
 struct VideoSettings {
@@ -31,6 +33,7 @@ struct VideoSettings {
     int crf = -1;        // H.264's and VP9's constant quality; -1: the writer's own
     int audio_rate = 0;  // frames a second of the sound; 0: no sound
     int threads = 0;     // the picture encoder's threads; 0: its own choice
+    OutputRule output;   // -y and the files the render reads
 };
 
 class VideoSink {

@@ -30,46 +30,6 @@ const char* container_name(VideoFormat format) {
     return "image2";
 }
 
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Creates an empty hidden file beside `out`, with the permissions a new
-// file gets, and returns its name; empty (errno set) when it cannot.
-std::string create_temporary_beside(const std::string& out) {
-    const size_t slash = out.find_last_of('/');
-    const std::string leaf = slash == std::string::npos ? out : out.substr(slash + 1);
-    const std::string directory =
-        slash == std::string::npos ? std::string() : out.substr(0, slash + 1);
-    std::string name = directory + "." + leaf + ".XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0) {
-        return std::string();
-    }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return buffer.data();
-}
-
-// The name of frame `index` of a %d pattern.
-std::string frame_name(const std::string& pattern, int64_t index) {
-    std::vector<char> name(pattern.size() + 32);
-    av_get_frame_filename2(name.data(), int(name.size()), pattern.c_str(), int(index), 0);
-    return name.data();
-}
-
-std::string cannot_write(const std::string& what, int code) {
-    return "cannot write " + what + ": " + std::strerror(code);
-}
-
 }  // namespace
 
 // The module's entry point (see VideoSink.h); the only symbol it exports.
@@ -87,25 +47,12 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& out,
     writer->fOut = out;
     writer->fSettings = settings;
     std::string url = out;
-    if (settings.format == VideoFormat::kPngSequence) {
-        const std::string directory = directory_of(out);
-        struct stat status {};
-        if (stat(directory.c_str(), &status) != 0 || access(directory.c_str(), W_OK) != 0) {
-            *error = cannot_write("into " + directory, errno);
+    if (settings.format != VideoFormat::kPngSequence) {
+        if (const OutputRefusal refusal = writer->fOutput.Open(out, settings.output, true)) {
+            *error = refusal.message;
             return nullptr;
         }
-    } else {
-        struct stat status {};
-        if (stat(out.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-            *error = "cannot write " + out + ": it is a directory";
-            return nullptr;
-        }
-        writer->fTemporary = create_temporary_beside(out);
-        if (writer->fTemporary.empty()) {
-            *error = cannot_write(out, errno);
-            return nullptr;
-        }
-        url = writer->fTemporary;
+        url = writer->fOutput.WritePath();
     }
 
     int result = avformat_alloc_output_context2(&writer->fContainer, nullptr,
@@ -115,6 +62,12 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& out,
         return nullptr;
     }
     AVFormatContext* container = writer->fContainer;
+    if (settings.format == VideoFormat::kPngSequence) {
+        // Each frame's file goes through the rule for outputs.
+        container->opaque = writer.get();
+        container->io_open = OpenFrameFile;
+        container->io_close2 = CloseFrameFile;
+    }
     writer->fVideo = VideoTrack::Create(container, settings, error);
     if (!writer->fVideo) {
         return nullptr;
@@ -145,7 +98,6 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& out,
     } else if (settings.format == VideoFormat::kPngSequence) {
         // Frame N is the picture at N / fps seconds.
         av_dict_set(&options, "start_number", "0", 0);
-        av_dict_set(&options, "atomic_writing", "1", 0);
     }
     result = avformat_write_header(container, &options);
     av_dict_free(&options);
@@ -154,6 +106,70 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& out,
         return nullptr;
     }
     return writer;
+}
+
+// The muxer's opening of a frame's file: an OutputFile beside it, which the
+// muxer writes by name.
+int VideoWriter::OpenFrameFile(AVFormatContext* container, AVIOContext** pb, const char* url,
+                               int flags, AVDictionary** options) {
+    auto* self = static_cast<VideoWriter*>(container->opaque);
+    auto file = std::make_unique<OutputFile>();
+    if (const OutputRefusal refusal = file->Open(url, self->fSettings.output, true)) {
+        if (self->fSequenceError.empty()) {
+            self->fSequenceError = refusal.message;
+        }
+        return AVERROR(refusal.error ? refusal.error : EEXIST);
+    }
+    const int result =
+        avio_open2(pb, file->WritePath().c_str(), flags, &container->interrupt_callback, options);
+    if (result < 0) {
+        if (self->fSequenceError.empty()) {
+            self->fSequenceError =
+                "cannot write " + std::string(url) + ": " + av_error_text(result);
+        }
+        return result;
+    }
+    self->fFrameFiles[*pb] = std::move(file);
+    return 0;
+}
+
+// The muxer's closing of it: every write checked, then the file put in place.
+int VideoWriter::CloseFrameFile(AVFormatContext* container, AVIOContext* pb) {
+    auto* self = static_cast<VideoWriter*>(container->opaque);
+    avio_flush(pb);
+    const int failed = pb->error;
+    const int closed = avio_close(pb);
+    const auto found = self->fFrameFiles.find(pb);
+    if (found == self->fFrameFiles.end()) {
+        return closed;
+    }
+    std::unique_ptr<OutputFile> file = std::move(found->second);
+    self->fFrameFiles.erase(found);
+    OutputRefusal refusal;
+    if (failed < 0 || closed < 0) {
+        refusal = file->Failed(AVUNERROR(failed < 0 ? failed : closed));
+    } else {
+        refusal = file->Commit();
+    }
+    if (refusal) {
+        if (self->fSequenceError.empty()) {
+            self->fSequenceError = refusal.message;
+        }
+        return AVERROR(refusal.error ? refusal.error : EIO);
+    }
+    if (file->Created()) {
+        self->fMade.push_back(file->Path());
+    }
+    return 0;
+}
+
+// Whether a frame's file failed; the muxer does not always pass that on.
+bool VideoWriter::SequenceFailed(std::string* error) {
+    if (fSequenceError.empty()) {
+        return false;
+    }
+    *error = fSequenceError;
+    return true;
 }
 
 VideoWriter::~VideoWriter() {
@@ -166,19 +182,13 @@ VideoWriter::~VideoWriter() {
     }
 }
 
+// A single file's temporary goes with fOutput; of a sequence, the files this
+// render made, and only those.
 void VideoWriter::RemoveWritten() {
-    if (!fTemporary.empty()) {
-        unlink(fTemporary.c_str());
-        return;
+    for (const std::string& name : fMade) {
+        unlink(name.c_str());
     }
-    if (fSettings.format == VideoFormat::kPngSequence && fVideo) {
-        // The frame the muxer was writing when it failed may be there too.
-        for (int64_t index = 0; index <= fVideo->FramesAdded(); ++index) {
-            const std::string name = frame_name(fOut, index);
-            unlink(name.c_str());
-            unlink((name + ".tmp").c_str());
-        }
-    }
+    fMade.clear();
 }
 
 bool VideoWriter::NeedsSamples() const {
@@ -190,7 +200,9 @@ bool VideoWriter::Sample(const uint8_t* pixels, int bytes_per_row, std::string* 
 }
 
 bool VideoWriter::AddFrame(const uint8_t* pixels, int bytes_per_row, std::string* error) {
-    return fVideo->Add(pixels, bytes_per_row, error);
+    const bool added = fVideo->Add(pixels, bytes_per_row, error);
+    // A frame's file that failed says better than the muxer what went wrong.
+    return !SequenceFailed(error) && added;
 }
 
 bool VideoWriter::AddAudio(const int16_t* samples, int frames, std::string* error) {
@@ -202,24 +214,32 @@ int64_t VideoWriter::FramesAdded() const {
 }
 
 bool VideoWriter::Finish(std::string* error) {
-    if (!fVideo->Finish(error) || (fAudio && !fAudio->Finish(error))) {
+    const bool ended = fVideo->Finish(error) && (!fAudio || fAudio->Finish(error));
+    if (SequenceFailed(error) || !ended) {
         return false;
     }
     int result = av_write_trailer(fContainer);
+    if (SequenceFailed(error)) {
+        return false;
+    }
     if (result < 0) {
         *error = "cannot write " + fOut + ": " + av_error_text(result);
         return false;
     }
     if (fContainer->pb) {
+        avio_flush(fContainer->pb);
+        const int failed = fContainer->pb->error;
         result = avio_closep(&fContainer->pb);
-        if (result < 0) {
-            *error = "cannot write " + fOut + ": " + av_error_text(result);
+        if (failed < 0 || result < 0) {
+            *error = "cannot write " + fOut + ": " + av_error_text(failed < 0 ? failed : result);
             return false;
         }
     }
-    if (!fTemporary.empty() && rename(fTemporary.c_str(), fOut.c_str()) != 0) {
-        *error = cannot_write(fOut, errno);
-        return false;
+    if (fSettings.format != VideoFormat::kPngSequence) {
+        if (const OutputRefusal refusal = fOutput.Commit()) {
+            *error = refusal.message;
+            return false;
+        }
     }
     fFinished = true;
     return true;

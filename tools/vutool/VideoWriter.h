@@ -3,12 +3,16 @@
 // VideoSink.h for what it promises.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/vutool/VideoSink.h"
 
 struct AVFormatContext;
+struct AVIOContext;
+struct AVDictionary;
 class AudioTrack;
 class VideoTrack;
 
@@ -28,10 +32,18 @@ public:
 private:
     VideoWriter() = default;
     void RemoveWritten();
+    bool SequenceFailed(std::string* error);
+    static int OpenFrameFile(AVFormatContext* container, AVIOContext** pb, const char* url,
+                             int flags, AVDictionary** options);
+    static int CloseFrameFile(AVFormatContext* container, AVIOContext* pb);
 
     std::string fOut;
-    std::string fTemporary;  // a single file's name while it is written
+    OutputFile fOutput;  // a single file's
     VideoSettings fSettings;
+    // A sequence's files while the muxer writes them, and the ones it made.
+    std::map<AVIOContext*, std::unique_ptr<OutputFile>> fFrameFiles;
+    std::vector<std::string> fMade;
+    std::string fSequenceError;  // the first failure of a frame's file
     AVFormatContext* fContainer = nullptr;
     std::unique_ptr<VideoTrack> fVideo;
     std::unique_ptr<AudioTrack> fAudio;

@@ -1,9 +1,11 @@
 // vutool: the meter's own code at the command line, for users and skin authors.
+#include <csignal>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/OptionParser.h"
+#include "host/StandardOutput.h"
 #include "tools/vutool/Commands.h"
 
 namespace {
@@ -26,6 +28,11 @@ const Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cmdline::check_standard_output_at_exit("vutool");
+    // A file-size limit makes a write fail ("File too large"), which each
+    // command reports and cleans up after, rather than killing the process
+    // with its temporaries left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::vector<std::string> words;
     std::vector<std::pair<std::string, std::string>> rows;
     for (const Command& command : kCommands) {
