@@ -84,6 +84,19 @@ cmdline::OptionParser command_line_parser(Options* o) {
                    o->scale = int(scale);
                    return std::string();
                })
+        .Value(
+            "--offset", "MS",
+            "show every block MS milliseconds later (earlier when negative),\n"
+            "-500 to 500: the latency no sound server reports, such as a\n"
+            "speaker's own (the sink's reported latency is already allowed for)",
+            [o](const std::string& text) {
+                long offset = 0;
+                if (!cmdline::parse_integer(text, -500, 500, &offset)) {
+                    return std::string("must be a whole number of milliseconds from -500 to 500");
+                }
+                o->offsetMs = int(offset);
+                return std::string();
+            })
         .Operands("file", 0, -1, &o->files)
         .Finally([o, asked]() -> std::string {
             if (!o->snapshotPath.empty() && !is_png_name(o->snapshotPath)) {

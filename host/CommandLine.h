@@ -39,6 +39,7 @@ struct Options {
     bool noAudio = false;
     bool prefs = false;
     int scale = 0;             // 1 to 4; 0: as the display suggests
+    int offsetMs = 0;          // -500 to 500: every block is shown this much later
     bool listSources = false;  // list them and exit
 };
 

@@ -477,8 +477,12 @@ bool Player::PlayLive(AudioSource& source, const SourceInfo* info) {
             continue;
         }
         const Clock::time_point now = Clock::now();
-        const Clock::time_point heardAt =
-            std::max(now, now + std::chrono::microseconds(fSink->LatencyUsecs()) - blockDuration);
+        const Clock::time_point told = source.LastBlockHeardAt();
+        const Clock::time_point heardAt = std::max(
+            now, (told != Clock::time_point{}
+                      ? told
+                      : now + std::chrono::microseconds(fSink->LatencyUsecs()) - blockDuration) +
+                     fOffset);
         fLastEnd = heardAt + blockDuration;
         if (!WaitToHear(heardAt, blockDuration)) {
             continue;
@@ -533,7 +537,7 @@ Player::Written Player::Deliver(int64_t first, int64_t end,
     const uint64_t generation = fGeneration.load(std::memory_order_relaxed);
     for (int64_t s = first; s < end; ++s) {
         Slot& slot = SlotFor(s);
-        slot.heardAt = std::max(now, now + latency - (end - s) * blockDuration);
+        slot.heardAt = std::max(now, now + latency - (end - s) * blockDuration + fOffset);
         slot.generation = generation;
     }
     fLastEnd = SlotFor(end - 1).heardAt + blockDuration;

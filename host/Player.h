@@ -132,6 +132,11 @@ public:
            BlockConsumer& consumer, StopSignal& stop, Console& console);
     ~Player();  // stops
 
+    // Before Start(): every block is heard this much later than the sink or
+    // the source says (earlier when negative, but never before it is
+    // there): the latency no server reports (--offset).
+    void SetHeardOffset(std::chrono::milliseconds offset) { fOffset = offset; }
+
     void Start();
     // Main thread: ends both threads and waits for them; no consumer hook
     // runs after it returns. Safe to call twice.
@@ -232,6 +237,7 @@ private:
     AudioSource* fReading = nullptr;  // the source being read, if any
     bool fSinkIsClock = false;        // writer thread only
     bool fSinkLost = false;           // writer thread only: its sound server went away
+    Clock::duration fOffset{0};       // set before the threads start
     int fSinkRate = 0;                // writer thread only
 
     std::vector<Slot> fRing;

@@ -342,6 +342,7 @@ int run(const Options& options, bool displayChosen) {
     }
     PluginFeed feed(plugin);
     Player player(make_sources(options, live), std::move(sink), feed, stop, console);
+    player.SetHeardOffset(std::chrono::milliseconds(options.offsetMs));
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();

@@ -53,6 +53,12 @@ public:
     virtual std::chrono::steady_clock::time_point NextBlockDue() const {
         return std::chrono::steady_clock::time_point::max();
     }
+    // A live source that knows it: when the first frame of the block just
+    // read is heard (a sink's monitor hands a block out before the sink
+    // plays it, by the sink's latency, 150 to 250 ms on a Bluetooth
+    // headset). time_point{} when not known: the block is heard as it is
+    // read. The reader's thread, right after ReadBlock().
+    virtual std::chrono::steady_clock::time_point LastBlockHeardAt() const { return {}; }
 };
 
 }  // namespace vuplay

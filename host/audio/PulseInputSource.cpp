@@ -10,6 +10,8 @@ namespace vuplay {
 
 namespace {
 
+constexpr size_t kFrameBytes = kBlockChannels * sizeof(int16_t);
+
 void wake_on_stream(pa_stream*, void* loop) {
     static_cast<PulseLoop*>(loop)->Wake();
 }
@@ -82,6 +84,9 @@ PulseInputSource::PulseInputSource(std::string source, const char* server, Notic
 PulseInputSource::~PulseInputSource() {
     PulseLoop::Lock lock(*fLoop);
     PulseLoop::CloseStream(fStream);
+    if (fLoop->Context()) {
+        pa_context_set_subscribe_callback(fLoop->Context(), nullptr, nullptr);
+    }
 }
 
 // With the loop locked: the server, then the stream.
@@ -133,6 +138,7 @@ bool PulseInputSource::ConnectStream(std::string* error) {
         fName = name;
     }
     fTaken.clear();
+    WatchSink();
     return true;
 }
 
@@ -196,7 +202,85 @@ int PulseInputSource::ReadBlock(Block& block) {
     }
     std::memcpy(block.data(), fTaken.data(), sizeof(Block));
     fTaken.erase(fTaken.begin(), fTaken.begin() + std::ptrdiff_t(sizeof(Block)));
+    // What came in last (in fTaken and the library's buffer) is what the
+    // sink handed out last, just now: the block's first frame came out of
+    // the sink as long before as the block and all that came after it take
+    // to play, and is heard the sink's latency after that.
+    const Clock::time_point now = Clock::now();
+    const size_t inLibrary = pa_stream_readable_size(fStream);
+    const int64_t framesSince =
+        kBlockFrames +
+        int64_t((fTaken.size() + (inLibrary == size_t(-1) ? 0 : inLibrary)) / kFrameBytes);
+    fLastHeardAt =
+        fSinkIndex == kNoSink
+            ? Clock::time_point{}
+            : now + std::chrono::microseconds(fSinkLatencyUsecs - framesSince * 1000000 / kRate);
+    if (fSinkIndex != kNoSink && now >= fNextLatencyAsk) {
+        AskSinkLatency();
+    }
     return kBlockFrames;
+}
+
+// ---- the latency of the sink a monitor watches ----
+
+// With the loop locked, after connecting: learns whether the source is a
+// sink's monitor, and follows that sink's latency from then on: asked once a
+// kLatencyRefresh and whenever the server says the sink changed (a
+// Bluetooth headset's codec or profile).
+void PulseInputSource::WatchSink() {
+    fSinkIndex = kNoSink;
+    fSinkLatencyUsecs = 0;
+    pa_context* context = fLoop->Context();
+    pa_context_set_subscribe_callback(context, OnServerEvent, this);
+    if (pa_operation* subscribe =
+            pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr)) {
+        pa_operation_unref(subscribe);
+    }
+    const uint32_t source = pa_stream_get_device_index(fStream);
+    if (pa_operation* ask =
+            pa_context_get_source_info_by_index(context, source, OnSourceInfo, this)) {
+        pa_operation_unref(ask);
+    }
+}
+
+// On the loop's thread: the source's description; a monitor names its sink.
+void PulseInputSource::OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* input) {
+    auto* self = static_cast<PulseInputSource*>(input);
+    if (eol != 0 || !info || info->monitor_of_sink == PA_INVALID_INDEX) {
+        return;
+    }
+    self->fSinkIndex = info->monitor_of_sink;
+    self->AskSinkLatency();
+}
+
+// On the loop's thread: a sink came, went or changed.
+void PulseInputSource::OnServerEvent(pa_context*, pa_subscription_event_type_t type, uint32_t index,
+                                     void* input) {
+    auto* self = static_cast<PulseInputSource*>(input);
+    const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE &&
+        index == self->fSinkIndex) {
+        self->AskSinkLatency();
+    }
+}
+
+// With the loop locked: asks for the watched sink's latency, without
+// waiting for the answer.
+void PulseInputSource::AskSinkLatency() {
+    fNextLatencyAsk = Clock::now() + kLatencyRefresh;
+    if (pa_operation* ask =
+            pa_context_get_sink_info_by_index(fLoop->Context(), fSinkIndex, OnSinkInfo, this)) {
+        pa_operation_unref(ask);
+    }
+}
+
+// On the loop's thread: the sink's latency, as the server reckons it now.
+void PulseInputSource::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* input) {
+    auto* self = static_cast<PulseInputSource*>(input);
+    if (eol == 0 && info && info->index == self->fSinkIndex) {
+        self->fSinkLatencyUsecs = int64_t(info->latency);
+    }
 }
 
 }  // namespace vuplay

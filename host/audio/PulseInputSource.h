@@ -17,6 +17,8 @@
 // the needles fall as when the sound stops.
 #pragma once
 
+#include <pulse/pulseaudio.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,17 +27,19 @@
 
 #include "host/audio/AudioSource.h"
 
-struct pa_stream;
-
 namespace vuplay {
 
 class PulseLoop;
 
 class PulseInputSource : public AudioSource {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr const char* kDefaultMonitor = "@DEFAULT_MONITOR@";
     static constexpr int kRate = 44100;
     static constexpr std::chrono::seconds kRetryInterval{1};
+    // How often the latency of a monitored sink is asked for, besides
+    // whenever the server says the sink changed.
+    static constexpr std::chrono::seconds kLatencyRefresh{1};
 
     // Tells the user that the input was lost, is waited for, and is back;
     // called on the reader's thread.
@@ -59,6 +63,9 @@ public:
     std::string Name() const override { return fName; }
     bool Live() const override { return true; }
     void Interrupt() override;
+    // When the block just read is heard: for a sink's monitor, the sink's
+    // latency after the sink handed it out; unknown for other sources.
+    Clock::time_point LastBlockHeardAt() const override { return fLastHeardAt; }
 
 private:
     PulseInputSource(std::string source, const char* server, Notice say);
@@ -66,6 +73,12 @@ private:
     bool ConnectStream(std::string* error);
     void Lost();
     bool WaitForInput(bool tryAtOnce);
+    void WatchSink();
+    void AskSinkLatency();
+    static void OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* input);
+    static void OnServerEvent(pa_context*, pa_subscription_event_type_t type, uint32_t index,
+                              void* input);
+    static void OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* input);
     static void OnData(pa_stream* stream, size_t bytes, void* input);
     bool TakeFragments(bool forReader);
 
@@ -86,6 +99,13 @@ private:
     // has been said.
     bool fMetered = false;
     bool fWaitSaid = false;
+    // The sink a monitor watches and its latency: set by the loop's
+    // callbacks and read by the reader, both with the loop locked.
+    static constexpr uint32_t kNoSink = UINT32_MAX;  // PA_INVALID_INDEX: not a monitor
+    uint32_t fSinkIndex = kNoSink;
+    int64_t fSinkLatencyUsecs = 0;
+    Clock::time_point fNextLatencyAsk;  // reader
+    Clock::time_point fLastHeardAt;     // reader
 };
 
 }  // namespace vuplay

@@ -77,6 +77,8 @@ TEST(CommandLine, GoodCommandLines) {
          [](const Options& o) { EXPECT_EQ(o.jackLeft + "|" + o.jackRight, "bus:mono|bus:mono"); }},
         {{}, [](const Options& o) { EXPECT_EQ(o.scale, 0) << "the display's choice"; }},
         {{"--scale", "3"}, [](const Options& o) { EXPECT_EQ(o.scale, 3); }},
+        {{"--listen", "--offset", "-200"}, [](const Options& o) { EXPECT_EQ(o.offsetMs, -200); }},
+        {{"--offset=500"}, [](const Options& o) { EXPECT_EQ(o.offsetMs, 500); }},
         {{"--", "--odd-name.wav", "-"},
          [](const Options& o) {
              EXPECT_EQ(o.files, (std::vector<std::string>{"--odd-name.wav", "-"}));
@@ -112,6 +114,8 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"--scale", "0"}, "whole number from 1 to 4"},
         {{"--scale", "5"}, "whole number from 1 to 4"},
         {{"--scale=1.5"}, "whole number from 1 to 4"},
+        {{"--offset", "501"}, "milliseconds from -500 to 500"},
+        {{"--offset=0.5"}, "milliseconds from -500 to 500"},
         {{"--plugin"}, "--plugin needs a value"},
         {{"--plugin="}, "--plugin needs a value"},
         {{"--settings-dir"}, "--settings-dir needs a value"},

@@ -785,5 +785,66 @@ TEST_F(PulseTest, PlaybackWaitsForARestartedServerAndGoesOnFromWhatWasHeard) {
     }
 }
 
+TEST_F(PulseTest, AMonitorsBlocksAreHeardTheSinksLatencyAndTheOffsetAfterTheSinkPlaysThem) {
+    // Of the server's sources only a sink's monitor knows when its blocks
+    // are heard: the null sink's latency is about nothing, so about when
+    // they come in.
+    std::string error;
+    for (const auto& [name, known] :
+         {std::pair{"@DEFAULT_MONITOR@", true}, std::pair{"quiet", false}}) {
+        SCOPED_TRACE(name);
+        auto input = PulseInputSource::Open(name, pulse->Server(), &error);
+        ASSERT_TRUE(input) << error;
+        Block block;
+        for (int i = 0; i < 10; ++i) {  // past the first answer about the sink
+            ASSERT_EQ(input->ReadBlock(block), kBlockFrames);
+        }
+        const auto heard = input->LastBlockHeardAt();
+        EXPECT_EQ(heard != std::chrono::steady_clock::time_point{}, known);
+        if (known) {
+            EXPECT_LT(std::chrono::abs(heard - std::chrono::steady_clock::now()), 100ms);
+        }
+    }
+
+    // A click played through the sink reaches the meter --offset later than
+    // the monitor has it: 200 ms the sink does not report.
+    auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
+    ASSERT_TRUE(monitor) << error;
+    ClickListener listener(std::move(monitor));
+    std::vector<SourceEntry> sources;
+    const std::string server = pulse->Server();
+    sources.push_back({[server](std::string* openError) -> std::unique_ptr<AudioSource> {
+                           return PulseInputSource::Open("", server.c_str(), openError);
+                       },
+                       ""});
+    ClickTimer meter;
+    StopSignal stop;
+    Console console;
+    Player player(std::move(sources), std::make_unique<UnpacedSink>(), meter, stop, console);
+    player.SetHeardOffset(200ms);
+    player.Start();
+    PulseSink sink(pulse->Server());
+    ASSERT_TRUE(sink.Open(44100, &error)) << error;
+    Block silence{};
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(sink.Write(silence, &error)) << error;
+    }
+    Block click;
+    click.fill(20000);
+    ASSERT_TRUE(sink.Write(click, &error)) << error;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(sink.Write(silence, &error)) << error;
+    }
+    sink.Drain();
+    EXPECT_TRUE(eventually([&] { return meter.fAt.load() != 0; }, 2s));
+    player.Stop();
+    listener.Stop();
+    ASSERT_NE(listener.CapturedAt(), 0) << "the click never reached the monitor";
+    ASSERT_NE(meter.fAt.load(), 0) << "the meter never got the click";
+    const auto later = std::chrono::nanoseconds(meter.fAt.load() - listener.CapturedAt());
+    EXPECT_GT(later, 150ms) << std::chrono::duration<double>(later).count() << " s";
+    EXPECT_LT(later, 250ms) << std::chrono::duration<double>(later).count() << " s";
+}
+
 }  // namespace
 }  // namespace vuplay
