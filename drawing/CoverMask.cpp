@@ -10,19 +10,23 @@ constexpr clipping_rect NOTHING = {0, 0, -1, -1};
 
 }  // namespace
 
-void CoverMask::Build(const uint32_t* pixels, bool white_transparent, bool has_alpha) {
-    for (int32_t group = 0; group < GROUPS; ++group) {
+void CoverMask::Build(const uint32_t* pixels, int32_t width, int32_t height, bool white_transparent,
+                      bool has_alpha) {
+    fWidth = std::clamp(width, 0, MAX_WIDTH);
+    fHeight = std::clamp(height, 0, MAX_HEIGHT);
+    const int32_t groups = (fHeight + GROUP_ROWS - 1) / GROUP_ROWS;
+    for (int32_t group = 0; group < groups; ++group) {
         const int32_t first = group * GROUP_ROWS;
-        const int32_t last = std::min(FRAME_HEIGHT, first + GROUP_ROWS) - 1;
+        const int32_t last = std::min(fHeight, first + GROUP_ROWS) - 1;
         for (int kind = 0; kind < KINDS; ++kind) {
             // The rows of the group that hold such a pixel, column by column.
-            int16_t top[FRAME_WIDTH];
-            int16_t bottom[FRAME_WIDTH];
+            int16_t top[MAX_WIDTH];
+            int16_t bottom[MAX_WIDTH];
             std::fill(std::begin(top), std::end(top), INT16_MAX);
             std::fill(std::begin(bottom), std::end(bottom), INT16_MIN);
             for (int32_t y = first; y <= last; ++y) {
-                for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
-                    const uint32_t pixel = pixels[y * FRAME_WIDTH + x];
+                for (int32_t x = 0; x < fWidth; ++x) {
+                    const uint32_t pixel = pixels[size_t(y) * size_t(width) + size_t(x)];
                     const uint32_t alpha = pixel >> 24;
                     bool showing, changing;
                     if (white_transparent) {
@@ -43,7 +47,7 @@ void CoverMask::Build(const uint32_t* pixels, bool white_transparent, bool has_a
             }
             Runs& runs = fRuns[group][kind];
             runs.count = 0;
-            for (int32_t x = 0; x < FRAME_WIDTH; ++x) {
+            for (int32_t x = 0; x < fWidth; ++x) {
                 if (top[x] > bottom[x]) {
                     continue;
                 }
@@ -67,7 +71,7 @@ void CoverMask::Build(const uint32_t* pixels, bool white_transparent, bool has_a
 clipping_rect CoverMask::Box(const clipping_rect& part, Kind kind) const {
     clipping_rect box = NOTHING;
     const int32_t from = std::max(0, part.top) / GROUP_ROWS;
-    const int32_t to = std::min(FRAME_HEIGHT - 1, part.bottom) / GROUP_ROWS;
+    const int32_t to = std::min(fHeight - 1, part.bottom) / GROUP_ROWS;
     for (int32_t group = from; group <= to; ++group) {
         const Runs& runs = fRuns[group][kind];
         // Runs go left to right: those before the part are passed over, and

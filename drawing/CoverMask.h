@@ -25,11 +25,21 @@ class CoverMask {
 public:
     static constexpr int32_t GROUP_ROWS = 16;
     static constexpr int32_t GROUPS = (FRAME_HEIGHT + GROUP_ROWS - 1) / GROUP_ROWS;
+    // The largest frame it sorts: the meter at scale 4.
+    static constexpr int32_t MAX_WIDTH = 4 * FRAME_WIDTH;
+    static constexpr int32_t MAX_HEIGHT = 4 * FRAME_HEIGHT;
+    static constexpr int32_t MAX_GROUPS = (MAX_HEIGHT + GROUP_ROWS - 1) / GROUP_ROWS;
 
     // From a 300 by 100 foreground of 4-byte words, laid over with its
     // marker (white_transparent) or by its alpha (has_alpha: it has an alpha
     // channel).
-    void Build(const uint32_t* pixels, bool white_transparent, bool has_alpha);
+    void Build(const uint32_t* pixels, bool white_transparent, bool has_alpha) {
+        Build(pixels, FRAME_WIDTH, FRAME_HEIGHT, white_transparent, has_alpha);
+    }
+    // The same for a foreground of width by height (at most MAX_WIDTH by
+    // MAX_HEIGHT; rows without gaps): the frame of the meter drawn larger.
+    void Build(const uint32_t* pixels, int32_t width, int32_t height, bool white_transparent,
+               bool has_alpha);
 
     // Within part: a box holding every pixel that shows through, and one
     // holding every pixel the foreground changes; invalid when there is none.
@@ -49,5 +59,7 @@ private:
 
     clipping_rect Box(const clipping_rect& part, Kind kind) const;
 
-    Runs fRuns[GROUPS][KINDS];
+    Runs fRuns[MAX_GROUPS][KINDS];
+    int32_t fWidth = FRAME_WIDTH;
+    int32_t fHeight = FRAME_HEIGHT;
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "drawing/ScaledNeedle.h"
+
 namespace {
 
 const int32_t PIVOT_X[2] = {LEFT_PIVOT_X, RIGHT_PIVOT_X};
@@ -69,8 +71,8 @@ void walked_bands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, NeedleBands* b
     }
 }
 
-bool bands_meet(const NeedleBands& a, const NeedleBands& b) {
-    for (int32_t k = 0; k < DAMAGE_BANDS; ++k) {
+bool bands_meet(const NeedleBands& a, const NeedleBands& b, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
         const clipping_rect& p = a.band[k];
         const clipping_rect& q = b.band[k];
         if (p.IsValid() && q.IsValid() && p.left <= q.right && q.left <= p.right) {
@@ -91,6 +93,23 @@ void needle_bands(int32_t x0, int32_t y0, int32_t x1, int32_t y1, NeedleBands* b
     }
 }
 
+void FrameDamage::SetFrame(int32_t width, int32_t height, float scale) {
+    fWidth = std::clamp(width, 1, CoverMask::MAX_WIDTH);
+    fHeight = std::clamp(height, 1, CoverMask::MAX_HEIGHT);
+    fScale = scale;
+    fKnown = false;
+}
+
+void FrameDamage::Bands(int needle, const NeedleTip& tip, NeedleBands* bands) const {
+    if (fScale == 1) {
+        needle_bands(PIVOT_X[needle], PIVOT_Y, tip.x, tip.y, bands);
+        return;
+    }
+    clear(bands);
+    scaled_needle_bands(fWidth, fHeight, fScale, PIVOT_X[needle], tip.x, DAMAGE_BAND_ROWS,
+                        bands->band, BandCount());
+}
+
 bool FrameDamage::Plan(const FrameRecipe& next, bool whole, const CoverMask& cover,
                        FrameWork* work) {
     work->fresh.MakeEmpty();
@@ -103,13 +122,12 @@ bool FrameDamage::Plan(const FrameRecipe& next, bool whole, const CoverMask& cov
         if (fKnown && next.tips[needle] == fShown.tips[needle]) {
             fPlannedBands[needle] = fShownBands[needle];
         } else {
-            needle_bands(PIVOT_X[needle], PIVOT_Y, next.tips[needle].x, next.tips[needle].y,
-                         &fPlannedBands[needle]);
+            Bands(needle, next.tips[needle], &fPlannedBands[needle]);
         }
     }
     if (!fKnown || whole || next.white_transparent != fShown.white_transparent ||
         next.back_image != fShown.back_image || next.front_image != fShown.front_image) {
-        const clipping_rect all = {0, 0, FRAME_WIDTH - 1, FRAME_HEIGHT - 1};
+        const clipping_rect all = {0, 0, fWidth - 1, fHeight - 1};
         work->fresh.Set(all);
         work->covered.Set(all);
         work->bands[0] = all;
@@ -134,7 +152,7 @@ bool FrameDamage::Plan(const FrameRecipe& next, bool whole, const CoverMask& cov
         const int moved = redraw[0] ? 0 : 1;
         for (const NeedleBands* mine : {&fShownBands[moved], &fPlannedBands[moved]}) {
             for (const NeedleBands* other : {&fShownBands[1 - moved], &fPlannedBands[1 - moved]}) {
-                redraw[1 - moved] = redraw[1 - moved] || bands_meet(*mine, *other);
+                redraw[1 - moved] = redraw[1 - moved] || bands_meet(*mine, *other, BandCount());
             }
         }
     }
@@ -143,7 +161,7 @@ bool FrameDamage::Plan(const FrameRecipe& next, bool whole, const CoverMask& cov
         if (!redraw[needle]) {
             continue;
         }
-        for (int32_t k = 0; k < DAMAGE_BANDS; ++k) {
+        for (int32_t k = 0; k < BandCount(); ++k) {
             const clipping_rect& was = fShownBands[needle].band[k];
             const clipping_rect& is = fPlannedBands[needle].band[k];
             clipping_rect band = was.IsValid() ? was : is;

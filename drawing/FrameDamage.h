@@ -23,7 +23,9 @@
 #include "interface/Region.h"
 
 struct FrameRecipe {
-    NeedleTip tips[2];  // left, right
+    // The needles, left and right: their tips at scale 1; drawn larger, where
+    // a needle's pixels follow its angle finely, {table index, 0}.
+    NeedleTip tips[2];
     // The needle colour as read when the frame began (the line reads it
     // again at every pixel; a change meanwhile shows in the next frame).
     uint8_t needle_red;
@@ -41,9 +43,11 @@ struct FrameRecipe {
 // columns that hold every pixel the needle's line touches there.
 constexpr int32_t DAMAGE_BAND_ROWS = CoverMask::GROUP_ROWS;
 constexpr int32_t DAMAGE_BANDS = (FRAME_HEIGHT + DAMAGE_BAND_ROWS - 1) / DAMAGE_BAND_ROWS;
+// As many as the meter's frame at scale 4 holds.
+constexpr int32_t MAX_DAMAGE_BANDS = CoverMask::MAX_GROUPS;
 
 struct NeedleBands {
-    clipping_rect band[DAMAGE_BANDS];  // invalid where the line has no pixel
+    clipping_rect band[MAX_DAMAGE_BANDS];  // invalid where the line has no pixel
 };
 
 // The bands of the line smooth_line draws from (x0, y0) to (x1, y1), inside
@@ -61,7 +65,7 @@ struct FrameWork {
     BRegion covered;  // the foreground laid over again
     // Both together: the needles' bands whole, one box each (the two needles'
     // boxes may overlap), where a pass that redoes every pixel goes.
-    clipping_rect bands[2 * DAMAGE_BANDS];
+    clipping_rect bands[2 * MAX_DAMAGE_BANDS];
     int32_t band_count = 0;
     bool whole = false;
     // The needles to draw (left, right): a needle that neither moved nor
@@ -72,6 +76,11 @@ struct FrameWork {
 
 class FrameDamage {
 public:
+    // The frame it plans for: 300 by 100 at scale 1 unless told otherwise
+    // (the meter drawn larger: 300 S by 100 S, needles by table index).
+    // Forgets the frame on the screen.
+    void SetFrame(int32_t width, int32_t height, float scale);
+
     // What must be composed again to go from the frame last composed to
     // `next`: the whole frame (the first frame, whole asked for, an image or
     // the way of laying the foreground changed) or the needles' bands, where
@@ -85,6 +94,12 @@ public:
     void Forget() { fKnown = false; }
 
 private:
+    void Bands(int needle, const NeedleTip& tip, NeedleBands* bands) const;
+    int32_t BandCount() const { return (fHeight + DAMAGE_BAND_ROWS - 1) / DAMAGE_BAND_ROWS; }
+
+    int32_t fWidth = FRAME_WIDTH;
+    int32_t fHeight = FRAME_HEIGHT;
+    float fScale = 1;
     bool fKnown = false;
     FrameRecipe fShown{};
     FrameRecipe fPlanned{};

@@ -1,5 +1,7 @@
 #include "host/CommandLine.h"
 
+#include <cmath>
+
 #include <cfloat>
 #include <memory>
 
@@ -74,14 +76,16 @@ cmdline::OptionParser command_line_parser(Options* o) {
         .Switch("--no-audio", "play no sound, pace by the clock", &o->noAudio)
         .Switch("--prefs", "open the preferences window at start", &o->prefs)
         .Value("--scale", "N",
-               "show the meter N times larger, 1 to 4 (default: GDK_SCALE where it\n"
-               "is set, else 2 where the X resources put Xft.dpi at 192 or more)",
+               "draw the meter N times larger, 1 to 4 in steps of 0.25 (default:\n"
+               "GDK_SCALE where it is set, else from the X resources' Xft.dpi over 96,\n"
+               "1.25 at 120 up to 2 at 192 or more)",
                [o](const std::string& text) {
-                   long scale = 0;
-                   if (!cmdline::parse_integer(text, 1, 4, &scale)) {
-                       return std::string("must be a whole number from 1 to 4");
+                   double scale = 0;
+                   if (!cmdline::parse_number(text, 1, 4, &scale) ||
+                       scale * 4 != std::floor(scale * 4)) {
+                       return std::string("must be a number from 1 to 4 in steps of 0.25");
                    }
-                   o->scale = int(scale);
+                   o->scale = float(scale);
                    return std::string();
                })
         .Value(

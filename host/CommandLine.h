@@ -38,7 +38,7 @@ struct Options {
     double seconds = 0;        // 0: no limit
     bool noAudio = false;
     bool prefs = false;
-    int scale = 0;             // 1 to 4; 0: as the display suggests
+    float scale = 0;           // 1 to 4 in quarters; 0: as the display suggests
     int offsetMs = 0;          // -500 to 500: every block is shown this much later
     bool listSources = false;  // list them and exit
 };

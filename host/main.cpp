@@ -75,7 +75,7 @@ void tell_if_the_meter_is_invisible(Console& console) {
 // How much larger the meter's window is shown: as asked, else as the
 // display suggests (the in-memory screen suggests nothing). Main thread,
 // before Init makes the window.
-int32 meter_scale(const Options& options) {
+float meter_scale(const Options& options) {
     if (options.scale > 0) {
         return options.scale;
     }

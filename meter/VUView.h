@@ -82,6 +82,16 @@ public:
     bool first_setup = true;
     uint32 saved_event_mask = 0;
 
+    // The frame's scale and size, fixed by the first SetUpBitmaps from the
+    // window's scale: at 1 the 300 by 100 frame; at S (1 to 4 in quarters)
+    // a frame of 300 S by 100 S pixels composed at that size (the dial and
+    // cover painted at it, a user's skin from its companion drawn at it,
+    // the needles at S times their geometry), which the view hands to the
+    // window's pixels as they are (it draws in pixels).
+    float frame_scale = 1;
+    int32 frame_width = 300;
+    int32 frame_height = 100;
+
     // Frames this view has put on the screen (DrawVU completed, including a
     // frame that needed no drawing because the screen showed it already),
     // for tests and the benchmark; any thread may read it.

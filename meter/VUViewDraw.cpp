@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "drawing/NeedleGeometry.h"
+#include "drawing/ScaledNeedle.h"
 #include "drawing/SmoothLine.h"
 #include "interface/Bitmap.h"
 #include "interface/PixelRows.h"
@@ -32,8 +33,6 @@ namespace {
 // The longest the audio thread waits for the window's lock before it skips
 // a frame, in microseconds.
 constexpr bigtime_t WINDOW_LOCK_BOUND = 2000;
-
-constexpr int32 FRAME_BYTES = FRAME_WIDTH * FRAME_HEIGHT * 4;
 
 bool lock_window(BWindow* window) {
     if (window->IsLocked()) {
@@ -57,15 +56,15 @@ void VUView::smooth_line(uint32* pixels, int32 x0, int32 y0, int32 x1, int32 y1)
 }
 
 bool VUView::PrepareCover(bool white_transparent) {
-    if (!front_bitmap || front_bitmap->BitsLength() != FRAME_BYTES) {
+    if (!front_bitmap || front_bitmap->BitsLength() != frame_width * frame_height * 4) {
         return false;
     }
     const bool has_alpha = front_bitmap->ColorSpace() == B_RGBA32;
     const uint64 key[2] = {front_bitmap->SerialNumber(),
                            uint64(white_transparent) | uint64(has_alpha) << 1};
     if (key[0] != cover_key[0] || key[1] != cover_key[1]) {
-        cover_mask.Build(static_cast<const uint32*>(front_bitmap->Bits()), white_transparent,
-                         has_alpha);
+        cover_mask.Build(static_cast<const uint32*>(front_bitmap->Bits()), frame_width,
+                         frame_height, white_transparent, has_alpha);
         cover_runs_ready = cover_runs.Build(front_bitmap->Span(),
                                             white_transparent ? B_OP_OVER : B_OP_ALPHA, has_alpha);
         cover_key[0] = key[0];
@@ -83,7 +82,11 @@ bool VUView::PrepareCover(bool white_transparent) {
 // left alone is in the frame already), the foreground laid where it changes
 // anything, and what can show handed to the screen. The offscreen frame and
 // the screen then hold the same pixels as if the whole frame had been
-// composed. Images of another shape than 300 by 100 go whole every frame.
+// composed. Images of another shape than the frame's go whole every frame.
+// Drawn larger (frame_scale above 1) the frame is 300 S by 100 S pixels, the
+// needles known by their table index and drawn at that size
+// (drawing/ScaledNeedle.h); the view draws in pixels, so what it hands over
+// lands on the window's pixels one for one.
 void VUView::DrawVU() {
     VUMeter* window = meter_window;
     if (!window) {
@@ -101,8 +104,16 @@ void VUView::DrawVU() {
 
     VUPrefs* prefs = Prefs();
     FrameRecipe recipe;
-    recipe.tips[0] = left_needle_tip(needle_index(relaxed_load(left_pos)));
-    recipe.tips[1] = right_needle_tip(needle_index(relaxed_load(right_pos)));
+    const int32 indices[2] = {needle_index(relaxed_load(left_pos)),
+                              needle_index(relaxed_load(right_pos))};
+    const bool scaled = frame_scale != 1;
+    if (scaled) {
+        recipe.tips[0] = {indices[0], 0};
+        recipe.tips[1] = {indices[1], 0};
+    } else {
+        recipe.tips[0] = left_needle_tip(indices[0]);
+        recipe.tips[1] = right_needle_tip(indices[1]);
+    }
     recipe.needle_red = prefs ? relaxed_load(prefs->needle_red) : 0;
     recipe.needle_green = prefs ? relaxed_load(prefs->needle_green) : 0;
     recipe.needle_blue = prefs ? relaxed_load(prefs->needle_blue) : 0;
@@ -110,9 +121,11 @@ void VUView::DrawVU() {
     recipe.back_image = back_bitmap->SerialNumber();
     recipe.front_image = front_bitmap->SerialNumber();
     bool whole = whole_frame_wanted.exchange(false, std::memory_order_relaxed);
-    const bool framed = back_bitmap->BitsLength() == FRAME_BYTES &&
-                        front_bitmap->BitsLength() == FRAME_BYTES &&
-                        offscreen->BitsLength() == FRAME_BYTES;
+    const int32 width = frame_width;
+    const int32 frame_bytes = frame_width * frame_height * 4;
+    const bool framed = back_bitmap->BitsLength() == frame_bytes &&
+                        front_bitmap->BitsLength() == frame_bytes &&
+                        offscreen->BitsLength() == frame_bytes;
     if (framed) {
         PrepareCover(recipe.white_transparent);
     }
@@ -147,16 +160,16 @@ void VUView::DrawVU() {
     if (keyed_bands) {
         for (int32 i = 0; i < frame_work.band_count; ++i) {
             const clipping_rect& box = frame_work.bands[i];
-            const size_t start = size_t(box.top) * FRAME_WIDTH + size_t(box.left);
+            const size_t start = size_t(box.top) * size_t(width) + size_t(box.left);
             painter::OverRowsOnto(pixels + start, background + start, cover + start,
-                                  box.right - box.left + 1, box.bottom - box.top + 1, FRAME_WIDTH);
+                                  box.right - box.left + 1, box.bottom - box.top + 1, width);
         }
     } else if (framed) {
         for (int32 i = 0; i < frame_work.fresh.CountRects(); ++i) {
             const clipping_rect part = frame_work.fresh.RectAtInt(i);
             const int32 count = part.right - part.left + 1;
             for (int32 y = part.top; y <= part.bottom; ++y) {
-                const size_t start = size_t(y) * FRAME_WIDTH + size_t(part.left);
+                const size_t start = size_t(y) * size_t(width) + size_t(part.left);
                 uint32* to = pixels + start;
                 const uint32* from = background + start;
                 if (count > 32) {
@@ -176,15 +189,21 @@ void VUView::DrawVU() {
                     size_t(std::min(back_bitmap->BitsLength(), offscreen->BitsLength())));
     }
     static const NeedleTip pivots[2] = {{LEFT_PIVOT_X, PIVOT_Y}, {RIGHT_PIVOT_X, PIVOT_Y}};
+    uint8 black[3] = {0, 0, 0};
+    uint8* needle_rgb = prefs ? &prefs->needle_red : black;
     for (int needle = 0; needle < 2; ++needle) {
         if (!frame_work.needles[needle]) {
             continue;
         }
         const NeedleTip& tip = recipe.tips[needle];
-        if (keyed_bands) {
-            uint8 black[3] = {0, 0, 0};
+        if (scaled) {
+            if (offscreen->BitsLength() == frame_bytes) {
+                scaled_needle(pixels, frame_width, frame_height, frame_scale, pivots[needle].x,
+                              indices[needle], needle_rgb, keyed_bands ? cover : nullptr);
+            }
+        } else if (keyed_bands) {
             ::smooth_line_under(pixels, cover, pivots[needle].x, pivots[needle].y, tip.x, tip.y,
-                                prefs ? &prefs->needle_red : black);
+                                needle_rgb);
         } else {
             smooth_line(pixels, pivots[needle].x, pivots[needle].y, tip.x, tip.y);
         }

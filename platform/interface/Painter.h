@@ -65,8 +65,11 @@ void DrawBitmap(const PixelSpan& span, const DrawState& state, const PixelSpan& 
                 int32 count);
 
 // Anti-aliased text in the high colour with its baseline starting at origin.
-// Returns the pen position after the last glyph.
+// Returns the pen position after the last glyph. At a scale above 1 the
+// glyphs are the font's at `scale` times its size, each placed where the
+// font's own advances put it, times the scale: the text is as wide as the
+// font says, in pixels of that scale.
 BPoint DrawString(const PixelSpan& span, const DrawState& state, const BFont& font,
-                  const char* utf8, int32 length, BPoint origin);
+                  const char* utf8, int32 length, BPoint origin, float scale = 1);
 
 }  // namespace painter

@@ -2,6 +2,7 @@
 // The pen starts at origin (rounded to whole pixels), advances by each
 // glyph's whole-pixel advance without kerning, and the baseline is the top
 // edge of row origin.y: glyphs without descenders end on row origin.y - 1.
+#include <cmath>
 #include <cstring>
 
 #include "interface/Font.h"
@@ -14,7 +15,7 @@ using namespace painter_detail;
 namespace painter {
 
 BPoint DrawString(const PixelSpan& span, const DrawState& state, const BFont& font,
-                  const char* utf8, int32 length, BPoint origin) {
+                  const char* utf8, int32 length, BPoint origin, float scale) {
     if (utf8 == nullptr || length <= 0)
         return origin;
     Box clip = ClipBox(span, state);
@@ -28,7 +29,22 @@ BPoint DrawString(const PixelSpan& span, const DrawState& state, const BFont& fo
         auto glyph = glyph_cache::Get(font.IsBold(), font.Size(), codePoint);
         if (glyph == nullptr)
             continue;
-        int32 gx = penX + advanced + glyph->left, gy = baseline - glyph->top;
+        int32 placed = advanced;
+        if (scale != 1) {
+            // The font's advance at its own size decides where the next
+            // glyph goes; the drawn one is the font's at the larger size.
+            const int32 unitAdvance = glyph->advance;
+            glyph = glyph_cache::Get(font.IsBold(), font.Size() * scale, codePoint);
+            if (glyph == nullptr) {
+                advanced += unitAdvance;
+                continue;
+            }
+            placed = int32(std::lround(double(advanced) * scale));
+            advanced += unitAdvance;
+        } else {
+            advanced += glyph->advance;
+        }
+        int32 gx = penX + placed + glyph->left, gy = baseline - glyph->top;
         Box box = Box{gx, gy, gx + glyph->width - 1, gy + glyph->rows - 1} & clip;
         for (int32 y = box.y0; y <= box.y1; y++) {
             uint32* row = span.Row(y);
@@ -37,9 +53,8 @@ BPoint DrawString(const PixelSpan& span, const DrawState& state, const BFont& fo
                 if (uint32 c = coverage[x - gx]; c != 0)
                     ink.Apply(row[x], c);
         }
-        advanced += glyph->advance;
     }
-    return BPoint(origin.x + float(advanced), origin.y);
+    return BPoint(origin.x + float(std::lround(double(advanced) * scale)), origin.y);
 }
 
 }  // namespace painter

@@ -281,6 +281,10 @@ BRect BView::RootClip() const {
     return clip;
 }
 
+float BView::Scale() const {
+    return fRoot ? fRoot->ScreenScale() : 1.0f;
+}
+
 BPoint BView::ConvertToScreen(BPoint point) const {
     if (!fRoot) {
         return point + RootOffset();

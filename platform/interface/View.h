@@ -124,6 +124,17 @@ public:
     // Hidden itself or through an ancestor.
     bool IsHidden() const;
 
+    // ---- drawing at a scale ----
+    // Pixels a unit: the window's scale (Window::Scale), 1 in a bitmap and
+    // while not attached.
+    float Scale() const;
+    // A view that draws the window's pixels themselves: its drawing
+    // coordinates and clipping region are pixels from its own top-left
+    // corner, whatever the window's scale (its frame, bounds and the mouse
+    // stay in units). For a view that composes its picture at that scale.
+    void SetDrawsInPixels(bool inPixels) { fDrawsInPixels = inPixels; }
+    bool DrawsInPixels() const { return fDrawsInPixels; }
+
     // ---- drawing state ----
     void SetViewColor(rgb_color color) { fViewColor = color; }
     void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255) { fViewColor = {r, g, b, a}; }
@@ -248,6 +259,7 @@ private:
     std::vector<BView*> fChildren;
     ViewRoot* fRoot = nullptr;
     bool fTopLevel = false;  // the hidden top view of a window or bitmap
+    bool fDrawsInPixels = false;
     int32 fHideLevel = 0;
 
     rgb_color fViewColor;

@@ -4,6 +4,7 @@
 // each of its rectangles in turn), and hands the shape to the painter.
 // Called with the owner locked.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "interface/Bitmap.h"
@@ -11,14 +12,47 @@
 #include "interface/View.h"
 #include "interface/ViewRoot.h"
 
+namespace {
+
+// The unit a coordinate rounds to, as the painter rounds.
+int32 PixelIndexOf(float v) {
+    return int32(std::floor(v + 0.5f));
+}
+
+}  // namespace
+
+// In a window drawn at a scale, the canvas maps the view's units to the
+// window's pixels: a rectangle to the pixels its units cover (neighbours
+// tile), a point to the centre of its unit's pixels, the pen and the font
+// by the scale. A view that draws in pixels, and every view at scale 1,
+// only moves by its offset.
 struct BView::Canvas {
     PixelSpan span;
     DrawState state;
-    BPoint offset;
+    BPoint offset;                    // to the root, in the canvas's own measure
+    float scale = 1;                  // root pixels a view unit
     const BRegion* region = nullptr;  // view coordinates, or null
 
-    BRect ToRoot(BRect rect) const { return rect.OffsetByCopy(offset.x, offset.y); }
-    BPoint ToRoot(BPoint point) const { return point + offset; }
+    BRect ToRoot(BRect rect) const {
+        rect.OffsetBy(offset.x, offset.y);
+        return scale == 1 ? rect : scaled_pixels(rect, scale);
+    }
+    BPoint ToRoot(BPoint point) const {
+        point += offset;
+        if (scale == 1) {
+            return point;
+        }
+        auto centre = [this](float v) { return (std::floor(v + 0.5f) + 0.5f) * scale - 0.5f; };
+        return BPoint(centre(point.x), centre(point.y));
+    }
+    // Where text starts: the pixel edge of its unit.
+    BPoint TextOrigin(BPoint point) const {
+        point += offset;
+        if (scale == 1) {
+            return point;
+        }
+        return BPoint(float(scaled_edge(point.x, scale)), float(scaled_edge(point.y, scale)));
+    }
 };
 
 bool BView::PrepareCanvas(Canvas* canvas, pattern fill) const {
@@ -29,8 +63,17 @@ bool BView::PrepareCanvas(Canvas* canvas, pattern fill) const {
     if (!canvas->span.bits) {
         return false;
     }
-    canvas->offset = RootOffset();
-    BRect clip = RootClip() & canvas->span.Bounds();
+    const float scale = fRoot->ScreenScale();
+    const BPoint offset = RootOffset();
+    if (scale != 1 && fDrawsInPixels) {
+        canvas->offset =
+            BPoint(float(scaled_edge(offset.x, scale)), float(scaled_edge(offset.y, scale)));
+        canvas->scale = 1;
+    } else {
+        canvas->offset = offset;
+        canvas->scale = scale;
+    }
+    BRect clip = scaled_pixels(RootClip(), scale) & canvas->span.Bounds();
     BRect update = fRoot->UpdateClip();
     if (update.IsValid()) {
         clip = clip & update;
@@ -46,10 +89,11 @@ bool BView::PrepareCanvas(Canvas* canvas, pattern fill) const {
     state.mode = fDrawingMode;
     state.alpha_source = fAlphaSource;
     state.alpha_func = fAlphaFunction;
-    state.pen_size = fPenSize;
+    state.pen_size = fPenSize * canvas->scale;
     if (fClipping) {
-        if (!fClipRegion ||
-            !fClipRegion->Intersects(clip.OffsetByCopy(-canvas->offset.x, -canvas->offset.y))) {
+        const BRect inView = (canvas->scale == 1 ? clip : units_of(clip, canvas->scale))
+                                 .OffsetByCopy(-canvas->offset.x, -canvas->offset.y);
+        if (!fClipRegion || !fClipRegion->Intersects(inView)) {
             return false;
         }
         canvas->region = fClipRegion.get();
@@ -74,7 +118,7 @@ void BView::PaintClipped(Canvas& canvas, Paint paint) const {
 }
 
 void BView::FinishCanvas(const Canvas& canvas, BRect drawnInView) const {
-    float margin = std::max(1.0f, fPenSize);
+    float margin = std::ceil(std::max(1.0f, fPenSize) * canvas.scale);
     BRect drawn = canvas.ToRoot(drawnInView).InsetByCopy(-margin, -margin) & canvas.state.clip;
     if (!drawn.IsValid()) {
         return;
@@ -84,7 +128,7 @@ void BView::FinishCanvas(const Canvas& canvas, BRect drawnInView) const {
         return;
     }
     const BRect regionFrame = canvas.ToRoot(canvas.region->Frame());
-    if (drawn.Contains(regionFrame) && canvas.offset == BPoint(0, 0)) {
+    if (drawn.Contains(regionFrame) && canvas.offset == BPoint(0, 0) && canvas.scale == 1) {
         fRoot->Drawn(*canvas.region);  // all of it, as it is
         return;
     }
@@ -173,7 +217,7 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect source, BRect destination) {
     BRect from = source.OffsetByCopy(-bounds.left, -bounds.top);
     const bool alpha = bitmap->ColorSpace() == B_RGBA32;
     const BRect to = canvas.ToRoot(destination);
-    if (canvas.region && canvas.offset == BPoint(0, 0)) {
+    if (canvas.region && canvas.offset == BPoint(0, 0) && canvas.scale == 1) {
         // The region is in root coordinates already: one call for all of it.
         painter::DrawBitmap(canvas.span, canvas.state, pixels, alpha, from, to,
                             canvas.region->Rects(), canvas.region->CountRects());
@@ -210,7 +254,19 @@ void BView::StrokeRect(BRect rect, pattern fill) {
 void BView::StrokeLine(BPoint start, BPoint end, pattern fill) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, fill)) {
+        // Drawn larger, a thin line across or down covers its units' pixels,
+        // as a rectangle of them would.
+        const bool tiles = canvas.scale != 1 && fPenSize <= 1 &&
+                           (PixelIndexOf(start.x) == PixelIndexOf(end.x) ||
+                            PixelIndexOf(start.y) == PixelIndexOf(end.y));
         PaintClipped(canvas, [&](const DrawState& state) {
+            if (tiles) {
+                painter::FillRect(
+                    canvas.span, state,
+                    canvas.ToRoot(BRect(std::min(start.x, end.x), std::min(start.y, end.y),
+                                        std::max(start.x, end.x), std::max(start.y, end.y))));
+                return;
+            }
             painter::StrokeLine(canvas.span, state, canvas.ToRoot(start), canvas.ToRoot(end));
         });
         FinishCanvas(canvas, BRect(std::min(start.x, end.x), std::min(start.y, end.y),
@@ -292,7 +348,7 @@ void BView::FillRoundRect(BRect rect, float xRadius, float yRadius, pattern fill
     if (PrepareCanvas(&canvas, fill)) {
         PaintClipped(canvas, [&](const DrawState& state) {
             painter::FillRoundRect(canvas.span, state, canvas.ToRoot(rect),
-                                   (xRadius + yRadius) / 2);
+                                   (xRadius + yRadius) / 2 * canvas.scale);
         });
         FinishCanvas(canvas, rect);
     }
@@ -303,7 +359,7 @@ void BView::StrokeRoundRect(BRect rect, float xRadius, float yRadius, pattern fi
     if (PrepareCanvas(&canvas, fill)) {
         PaintClipped(canvas, [&](const DrawState& state) {
             painter::StrokeRoundRect(canvas.span, state, canvas.ToRoot(rect),
-                                     (xRadius + yRadius) / 2);
+                                     (xRadius + yRadius) / 2 * canvas.scale);
         });
         FinishCanvas(canvas, rect);
     }
@@ -319,7 +375,8 @@ void BView::DrawString(const char* text, int32 length, BPoint where) {
     Canvas canvas;
     if (PrepareCanvas(&canvas, B_SOLID_HIGH)) {
         PaintClipped(canvas, [&](const DrawState& state) {
-            painter::DrawString(canvas.span, state, fFont, text, length, canvas.ToRoot(where));
+            painter::DrawString(canvas.span, state, fFont, text, length, canvas.TextOrigin(where),
+                                canvas.scale);
         });
         font_height height;
         fFont.GetHeight(&height);

@@ -57,7 +57,7 @@ struct BWindow::Root final : ViewRoot {
     void Drawn(const BRegion& region) override { fWindow->fDirty.Include(&region); }
     void Flush() override { fWindow->FlushDrawing(); }
     BPoint ScreenOrigin() override { return fWindow->fFrame.LeftTop(); }
-    float ScreenScale() override { return float(fWindow->fScale); }
+    float ScreenScale() override { return fWindow->fScale; }
 
     BWindow* fWindow;
 };
@@ -102,7 +102,6 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     fLook = look;
     fFeel = feel;
     fFlags = flags;
-    ResizeBuffer();
     fRoot = std::make_unique<Root>(this);
     fTopView = new BView(Bounds(), "top view", B_FOLLOW_ALL, B_WILL_DRAW);
     fTopView->fTopLevel = true;
@@ -121,6 +120,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     description.popup = (flags & server::kPopupWindowFlag) != 0;
     description.scale = the_server().ScaleFor(description);
     fScale = description.scale;
+    ResizeBuffer();
     fServerId = the_server().AddWindow(this, description);
 }
 
@@ -249,8 +249,9 @@ void BWindow::TakeManagerSize(float width, float height) {
 }
 
 void BWindow::ResizeBuffer() {
-    int32 width = std::max(1, int32(fFrame.Width()) + 1);
-    int32 height = std::max(1, int32(fFrame.Height()) + 1);
+    // The window's pixels at its scale, as the server counts them.
+    const int32 width = server::WindowDescription::pixels_for(int32(fFrame.Width()) + 1, fScale);
+    const int32 height = server::WindowDescription::pixels_for(int32(fFrame.Height()) + 1, fScale);
     if (width == fBufferWidth && height == fBufferHeight) {
         return;
     }
@@ -387,15 +388,16 @@ void BWindow::DrawTree(BView* view, BRect update) {
         return;
     }
     // Every view is erased to its view colour; only B_WILL_DRAW views draw.
+    const BRect pixels = scaled_pixels(clip, fScale);
     if (view->fViewColor != B_TRANSPARENT_COLOR) {
         DrawState state;
-        state.clip = clip;
+        state.clip = pixels;
         state.high = view->fViewColor;
-        painter::FillRect(fRoot->Span(), state, clip);
-        fDirty.Include(clip);
+        painter::FillRect(fRoot->Span(), state, pixels);
+        fDirty.Include(pixels);
     }
     if (view->fFlags & B_WILL_DRAW) {
-        fUpdateClip = clip;
+        fUpdateClip = pixels;
         BPoint offset = view->RootOffset();
         view->Draw(clip.OffsetByCopy(-offset.x, -offset.y));
         fUpdateClip = BRect();

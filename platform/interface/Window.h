@@ -73,17 +73,20 @@ public:
     // B_NOT_RESIZABLE stops the user, not the program.
     void ResizeBy(float dw, float dh);
     void ResizeTo(float width, float height);
-    // A window may be shown larger than it draws (a borderless window when
-    // the program asked the server for that): Scale() screen pixels across
-    // and down for each of its own. Frame() keeps the window's own size from
-    // its top-left corner on the screen; points convert through the scale.
-    int32 Scale() const { return fScale; }
+    // A window may be drawn larger than its frame says (a borderless window
+    // when the program asked the server for that): Scale() pixels of its
+    // backing store and of the screen across and down for each of its own
+    // units. Frame() keeps the window's own size from its top-left corner on
+    // the screen; its views keep their own units and draw at the scale
+    // (BView::SetDrawsInPixels for one that draws the pixels themselves);
+    // points convert through the scale.
+    float Scale() const { return fScale; }
     BPoint ConvertToScreen(BPoint point) const {
-        return fFrame.LeftTop() + BPoint(point.x * float(fScale), point.y * float(fScale));
+        return fFrame.LeftTop() + BPoint(point.x * fScale, point.y * fScale);
     }
     BPoint ConvertFromScreen(BPoint point) const {
         const BPoint offset = point - fFrame.LeftTop();
-        return BPoint(offset.x / float(fScale), offset.y / float(fScale));
+        return BPoint(offset.x / fScale, offset.y / fScale);
     }
 
     // ---- what it is ----
@@ -171,7 +174,7 @@ private:
     window_feel fFeel = B_NORMAL_WINDOW_FEEL;
     uint32 fFlags = 0;
     int32 fServerId = -1;
-    int32 fScale = 1;  // set at construction
+    float fScale = 1;  // set at construction
     bool fRunning = false;
     int32 fShowLevel = 1;               // shown while not above 0
     bool fPlaced = false;               // moved onto the monitors when first shown

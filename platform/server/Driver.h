@@ -16,6 +16,7 @@
 // Driver methods take, and never runs add-on code.
 #pragma once
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -54,19 +55,26 @@ struct WindowDescription {
     // driver with a window manager keeps it with, and above, that window
     // and lets it float where windows are tiled.
     int32 parent = -1;
-    // Shown this many times larger than it draws (1 to 4): frame keeps the
-    // window's own size (its backing store's), while on the screen its
-    // content covers ScreenFrame(), from the same top-left corner.
-    int32 scale = 1;
+    // Drawn this many times larger than its frame says (1 to 4, in quarters
+    // for borderless windows): frame keeps the window's own size in its own
+    // units, from its top-left corner on the screen, while its pixels (the
+    // backing store it presents) and its content on the screen are
+    // PixelWidth() by PixelHeight(), ScreenFrame() from the same corner.
+    float scale = 1;
 
+    int32 PixelWidth() const { return pixels_for(frame.IntegerWidth() + 1, scale); }
+    int32 PixelHeight() const { return pixels_for(frame.IntegerHeight() + 1, scale); }
     BRect ScreenFrame() const {
-        return BRect(frame.left, frame.top, frame.left + (frame.Width() + 1) * float(scale) - 1,
-                     frame.top + (frame.Height() + 1) * float(scale) - 1);
+        return BRect(frame.left, frame.top, frame.left + float(PixelWidth()) - 1,
+                     frame.top + float(PixelHeight()) - 1);
     }
     // A screen point in the window's own coordinates.
     BPoint WindowPoint(BPoint screen) const {
-        return BPoint((screen.x - frame.left) / float(scale),
-                      (screen.y - frame.top) / float(scale));
+        return BPoint((screen.x - frame.left) / scale, (screen.y - frame.top) / scale);
+    }
+    // The pixels `units` of a window's own take at `scale` (at least one).
+    static int32 pixels_for(int32 units, float scale) {
+        return std::max<int32>(1, int32(double(std::max<int32>(units, 1)) * scale + 0.5));
     }
 };
 
@@ -170,16 +178,16 @@ public:
     // window keeps coming.
     virtual void SetPointerCapture(int32 id, bool captured) = 0;
 
-    // Shows the window's pixels (the whole content area; dirty: the parts
-    // that changed, window coordinates), scaled up by the window's scale. Returns once the driver
+    // Shows the window's pixels (the whole content area at its scale; dirty:
+    // the parts that changed, in those pixels). Returns once the driver
     // has taken what it needs of them, so the caller may draw over them at once; the driver shows
     // them on its own, without waiting for the display. Runs on the drawing thread with the window
     // locked; must neither allocate nor wait for a lock its own thread may hold long, once the
     // window has been presented at its size.
     virtual void Present(int32 id, const PixelSpan& pixels, const BRegion& dirty) = 0;
 
-    // Reading back what is shown, for tests (a scaled window as shown: its
-    // scale times larger); a driver that cannot answers false.
+    // Reading back what is shown, for tests (a scaled window's pixels as it
+    // drew them); a driver that cannot answers false.
     virtual bool ReadWindow(int32 id, Image* out) = 0;
     virtual bool ReadScreen(Image* out) = 0;
 

@@ -147,11 +147,12 @@ int32 Server::DialogParentLocked() {
     return main;
 }
 
-void Server::SetBorderlessScale(int32 scale) {
-    fBorderlessScale.store(std::clamp(scale, 1, 4), std::memory_order_relaxed);
+void Server::SetBorderlessScale(float scale) {
+    const float quarters = std::round(std::clamp(scale == scale ? scale : 1.0f, 1.0f, 4.0f) * 4);
+    fBorderlessScale.store(quarters / 4, std::memory_order_relaxed);
 }
 
-int32 Server::ScaleFor(const WindowDescription& description) const {
+float Server::ScaleFor(const WindowDescription& description) const {
     if (description.look != B_NO_BORDER_WINDOW_LOOK || description.popup) {
         return 1;
     }

@@ -41,7 +41,7 @@ struct WindowInfo {
     uint32 workspaces = 0;
     bool shown = false;
     bool active = false;
-    int32 scale = 1;    // shown this many times larger than frame
+    float scale = 1;    // drawn this many times larger than frame
     BRect screenFrame;  // what its content covers on the screen
 };
 
@@ -72,12 +72,12 @@ public:
     uint32 Workspaces(int32 id);
     void Activate(int32 id);
     // Borderless windows made from now on (not menus: the program's own
-    // skinned windows) are shown `scale` times larger, 1 to 4 (clamped);
-    // titled windows, menus and alerts keep their size. A window made
-    // before keeps its scale. Any thread.
-    void SetBorderlessScale(int32 scale);
+    // skinned windows) are drawn `scale` times larger, 1 to 4 (clamped) in
+    // quarters (rounded to the nearest); titled windows, menus and alerts
+    // keep their size. A window made before keeps its scale. Any thread.
+    void SetBorderlessScale(float scale);
     // The scale a window so described is made with (WindowDescription::scale).
-    int32 ScaleFor(const WindowDescription& description) const;
+    float ScaleFor(const WindowDescription& description) const;
     // The window's pixels changed in dirty (Driver::Present).
     void Present(int32 id, const PixelSpan& pixels, const BRegion& dirty);
 
@@ -154,7 +154,7 @@ private:
 
     std::unique_ptr<Driver> fDriver;
     std::atomic<int32> fAttendants{0};       // robots alive, any thread
-    std::atomic<int32> fBorderlessScale{1};  // any thread
+    std::atomic<float> fBorderlessScale{1};  // any thread
     std::mutex fDisplayLostLock;             // guards the two below, held while the handler runs
     std::function<void()> fDisplayLostHandler;
     bool fDisplayLost = false;

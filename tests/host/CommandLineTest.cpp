@@ -79,6 +79,7 @@ TEST(CommandLine, GoodCommandLines) {
         {{"--scale", "3"}, [](const Options& o) { EXPECT_EQ(o.scale, 3); }},
         {{"--listen", "--offset", "-200"}, [](const Options& o) { EXPECT_EQ(o.offsetMs, -200); }},
         {{"--offset=500"}, [](const Options& o) { EXPECT_EQ(o.offsetMs, 500); }},
+        {{"--scale=1.75"}, [](const Options& o) { EXPECT_EQ(o.scale, 1.75f); }},
         {{"--", "--odd-name.wav", "-"},
          [](const Options& o) {
              EXPECT_EQ(o.files, (std::vector<std::string>{"--odd-name.wav", "-"}));
@@ -111,9 +112,9 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"--seconds", "1e999"}, "positive number"},
         {{"--seconds", "nan"}, "positive number"},
         {{"--seconds=2x"}, "positive number"},
-        {{"--scale", "0"}, "whole number from 1 to 4"},
-        {{"--scale", "5"}, "whole number from 1 to 4"},
-        {{"--scale=1.5"}, "whole number from 1 to 4"},
+        {{"--scale", "0"}, "number from 1 to 4 in steps of 0.25"},
+        {{"--scale", "5"}, "number from 1 to 4 in steps of 0.25"},
+        {{"--scale=1.3"}, "number from 1 to 4 in steps of 0.25"},
         {{"--offset", "501"}, "milliseconds from -500 to 500"},
         {{"--offset=0.5"}, "milliseconds from -500 to 500"},
         {{"--plugin"}, "--plugin needs a value"},

@@ -11,9 +11,9 @@
 #include "app/Handler.h"
 #include "app/Looper.h"
 #include "app/Message.h"
+#include "interface/Bitmap.h"
 #include "interface/MenuItem.h"
 #include "interface/PopUpMenu.h"
-#include "interface/Upscale.h"
 #include "kernel/Clock.h"
 #include "plugin/VUPlugin.h"
 #include "server/Server.h"
@@ -407,11 +407,11 @@ TEST_F(MeterAsUser, TheComposedMeterIsSavedAsAPicture) {
     platform_clock::UseRealClock();
 }
 
-// Shown twice as large (vuplay --scale 2): the picture is the 300x100 frame
-// scaled up, a drag moves the window as far as the pointer went, the menu
-// opens at the pointer at its own size, and the place saved is the
-// window's top-left corner.
-TEST_F(MeterAsUser, AMeterShownTwiceAsLargeShowsItsFrameScaledAndTakesInputOnItsPicture) {
+// Drawn twice as large (vuplay --scale 2): the picture is the frame composed
+// at that size, a drag moves the window as far as the pointer went, the menu
+// opens at the pointer at its own size, and the place saved is the window's
+// top-left corner.
+TEST_F(MeterAsUser, AMeterDrawnTwiceAsLargeShowsItsFrameAtThatSizeAndTakesInputOnItsPicture) {
     auto small = OpenMeter();
     ASSERT_TRUE(small);
     server::Image frame;
@@ -431,12 +431,21 @@ TEST_F(MeterAsUser, AMeterShownTwiceAsLargeShowsItsFrameScaledAndTakesInputOnIts
     EXPECT_EQ(meter->frame, BRect(50, 50, 349, 149)) << "the window keeps its own size";
     EXPECT_EQ(meter->scale, 2);
     EXPECT_EQ(meter->screenFrame, BRect(50, 50, 649, 249));
-    PixelSpan source{reinterpret_cast<uint8*>(frame.pixels.data()), 300, 100, 300 * 4};
-    const std::vector<uint32> expected = painter::upscale_image(source, 2);
+    // Composed at twice the size, not enlarged: the frame handed over is
+    // the view's own 600 by 200 pixels.
     server::Image shown;
+    std::vector<uint32> composed;
     EXPECT_TRUE(WaitFor([&] {
         shown = robot.WindowPixels("METER");
-        return shown.width == 600 && shown.height == 200 && shown.pixels == expected;
+        VUMeter* window = std::atomic_ref(plugin->plugin_window).load();
+        if (!window || !window->Lock()) {
+            return false;
+        }
+        const BBitmap* offscreen = window->meter_view->offscreen;
+        const auto* bits = static_cast<const uint32*>(offscreen->Bits());
+        composed.assign(bits, bits + offscreen->BitsLength() / 4);
+        window->Unlock();
+        return shown.width == 600 && shown.height == 200 && shown.pixels == composed;
     })) << "see "
         << robot::Robot::Save(shown, "scaled-meter");
 

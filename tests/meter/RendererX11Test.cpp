@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "interface/Upscale.h"
 #include "kernel/Clock.h"
 #include "server/Server.h"
 #include "tests/e2e/support/XSession.h"
@@ -57,18 +56,16 @@ std::vector<uint32> opaque(std::vector<uint32> pixels) {
     return pixels;
 }
 
-// The meter shown `scale` times larger (1: as it draws): what the window
-// was handed and what the X screen shows, the whole frame scaled up.
-void check_random_frames(int32 scale) {
+// The meter drawn `scale` times larger (1: as it always drew): what the
+// window was handed and what the X screen shows, the whole frame composed at
+// that size.
+void check_random_frames(float scale) {
     ASSERT_STREQ(server::Server::Get().CurrentDriver().Name(), "x11");
     platform_clock::UseManualClock(1'000'000);  // no pulse draws meanwhile
     server::Server::Get().SetBorderlessScale(scale);
     reset_addon_state();
     robot::Robot robot;
-    auto picture = [scale](std::vector<uint32> whole) {
-        PixelSpan span{reinterpret_cast<uint8*>(whole.data()), 300, 100, 300 * 4};
-        return scale == 1 ? whole : painter::upscale_image(span, scale);
-    };
+    auto picture = [](std::vector<uint32> whole) { return whole; };
     {
         MeterWindow meter;
         meter.Open();
@@ -108,13 +105,17 @@ TEST(RendererOnX, AfterEveryRandomFrameTheXScreenHoldsTheWholeFrame) {
     check_random_frames(1);
 }
 
-// Scaled on the display thread from the parts that changed, grown by the
-// filter's reach: no stale band is left between frames.
-TEST(RendererOnX, AMeterShownTwiceAsLargeHoldsItsWholeFrameScaledUp) {
+// Composed at the larger size, redone only where it changed, and handed to
+// X pixel for pixel: no stale band is left between frames, at a whole scale
+// and at one whose pixels do not fall on the 1x ones.
+TEST(RendererOnX, AMeterDrawnLargerHoldsItsWholeFrameAtThatSize) {
     if (!session) {
         GTEST_SKIP() << no_session;
     }
-    check_random_frames(2);
+    for (float scale : {2.0f, 1.25f}) {
+        SCOPED_TRACE(scale);
+        check_random_frames(scale);
+    }
 }
 
 }  // namespace

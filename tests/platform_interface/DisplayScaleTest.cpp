@@ -1,5 +1,6 @@
 // The scale a program's borderless windows get when the user names none:
-// GDK_SCALE when it is a whole number, else twice from Xft.dpi 192 up; and
+// GDK_SCALE when it is a whole number, else Xft.dpi over 96 in quarters, at
+// most twice; and
 // Xft.dpi as X's resource manager reads it from the resource text.
 #include <gtest/gtest.h>
 
@@ -11,13 +12,15 @@ TEST(DisplayScale, GdkScaleWinsOverXftDpiWhenItIsAWholeNumber) {
     struct Case {
         const char* gdkScale;
         double dpi;
-        int32 scale;
+        float scale;
     };
     const Case cases[] = {
-        {nullptr, 0, 1},   {nullptr, 96, 1}, {nullptr, 191.9, 1}, {nullptr, 192, 2},
-        {nullptr, 288, 2}, {"1", 192, 1},    {"3", 0, 3},         {"9", 96, 4},
-        {"", 192, 2},      {"0", 192, 2},    {"-2", 0, 1},        {"2x", 0, 1},
-        {"1.5", 192, 2},
+        {nullptr, 0, 1},        {nullptr, 96, 1},    {nullptr, 119.9, 1},
+        {nullptr, 120, 1.25},   {nullptr, 144, 1.5}, {nullptr, 168, 1.75},
+        {nullptr, 191.9, 1.75}, {nullptr, 192, 2},   {nullptr, 288, 2},
+        {"1", 192, 1},          {"3", 0, 3},         {"9", 96, 4},
+        {"", 192, 2},           {"0", 192, 2},       {"-2", 0, 1},
+        {"2x", 0, 1},           {"1.5", 144, 1.5},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(server::default_window_scale(c.gdkScale, c.dpi), c.scale)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -13,7 +14,7 @@
 
 #include "PngFile.h"
 #include "TempDir.h"
-#include "interface/Upscale.h"
+#include "drawing/DialArt.h"
 #include "tests/tools/ToolRun.h"
 
 namespace {
@@ -224,39 +225,75 @@ TEST_F(VutoolFrame, UnusableImagesAreReportedAndReplacedByTheBuiltInOnes) {
     }
 }
 
-// --scale N: the frame of the same needles, scaled up by the filter a
-// scaled meter window shows it with.
-TEST_F(VutoolFrame, ScaleWritesTheFrameScaledUpByTheWindowsFilter) {
-    ASSERT_EQ(Run("frame --left 0.3 --right 0.8 --needle 200,40,0 -o small.png").status, 0);
-    const Frame small = Written("small.png");
-    ASSERT_EQ(small.width, 300);
-    std::vector<uint32> bgra(300 * 100);
-    for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < 300; ++x) {
-            const Rgb c = small.At(x, y);
-            bgra[size_t(y) * 300 + size_t(x)] =
-                0xff000000u | uint32(c.r) << 16 | uint32(c.g) << 8 | uint32(c.b);
-        }
-    }
-    for (int n : {2, 3}) {
-        SCOPED_TRACE("--scale " + std::to_string(n));
-        ToolResult run = Run("frame --left 0.3 --right 0.8 --needle 200,40,0 --scale " +
-                             std::to_string(n) + " -o big.png -y");
+// --scale S: the meter drawn at that size, not enlarged: the cover's plate
+// is the cover painted at S pixel for pixel, its windows show the dial
+// painted at S but where the needles lie, and a needle, S pixels wide,
+// covers whole pixels in its own colour.
+TEST_F(VutoolFrame, ScaleDrawsTheMeterAtThatSize) {
+    for (double scale : {1.5, 2.0, 3.0}) {
+        SCOPED_TRACE("--scale " + std::to_string(scale));
+        char args[128];
+        std::snprintf(args, sizeof args,
+                      "frame --left 0.3 --right 0.8 --needle 200,40,0 --scale %g -o big.png -y",
+                      scale);
+        const ToolResult run = Run(args);
         ASSERT_EQ(run.status, 0) << run.err;
         const Frame big = Written("big.png");
-        ASSERT_EQ(big.width, 300 * n);
-        ASSERT_EQ(big.height, 100 * n);
-        const PixelSpan source{reinterpret_cast<uint8*>(bgra.data()), 300, 100, 300 * 4};
-        const std::vector<uint32> expected = painter::upscale_image(source, n);
-        int wrong = 0;
+        const dial_art::RgbImage face = dial_art::PaintScale(scale);
+        const dial_art::RgbImage cover = dial_art::PaintCover(scale);
+        ASSERT_EQ(big.width, face.width());
+        ASSERT_EQ(big.height, face.height());
+        int plate_wrong = 0, face_changed = 0, needle_full = 0;
         for (int y = 0; y < big.height; ++y) {
             for (int x = 0; x < big.width; ++x) {
-                const uint32 p = expected[size_t(y) * size_t(big.width) + size_t(x)];
-                wrong +=
-                    big.At(x, y) != Rgb{int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)};
+                const uint8_t* c = cover.at(x, y);
+                const uint8_t* f = face.at(x, y);
+                const Rgb shown = big.At(x, y);
+                if (c[0] != 255 || c[1] != 255 || c[2] != 255) {
+                    plate_wrong += shown != Rgb{c[0], c[1], c[2]};
+                } else if (shown != Rgb{f[0], f[1], f[2]}) {
+                    ++face_changed;
+                    needle_full += shown == Rgb{200, 40, 0};
+                }
             }
         }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(plate_wrong, 0);
+        // Two needles of about 80 - 15 visible pixels' length, S + 1 pixels
+        // across.
+        EXPECT_LT(face_changed, 2 * 70 * scale * (scale + 2));
+        EXPECT_GT(needle_full, scale >= 2 ? 2 * 30 * scale : 0);
+    }
+}
+
+// A skin with companions drawn larger (NAME@2x.png, NAME@3x.png) is shown
+// at a scale from the nearest companion at or above it, brought down where
+// larger; with none that large, from the largest below; a companion of the
+// wrong size is passed over. Each here is one flat colour.
+TEST_F(VutoolFrame, ASkinsCompanionIsChosenByTheScale) {
+    write_png(dir / "face.png", 300, 100, [](int, int) { return 0xff102030u; });
+    write_png(dir / "face@2x.png", 600, 200, [](int, int) { return 0xff405060u; });
+    write_png(dir / "face@3x.png", 900, 300, [](int, int) { return 0xff708090u; });
+    write_png(dir / "face@1.5x.png", 400, 150, [](int, int) { return 0xffa0b0c0u; });  // wrong
+    struct Case {
+        double scale;
+        Rgb face;
+    };
+    const Case cases[] = {
+        {1, {0x10, 0x20, 0x30}}, {1.25, {0x40, 0x50, 0x60}}, {1.5, {0x40, 0x50, 0x60}},
+        {2, {0x40, 0x50, 0x60}}, {2.5, {0x70, 0x80, 0x90}},  {3, {0x70, 0x80, 0x90}},
+        {4, {0x70, 0x80, 0x90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("--scale " + std::to_string(c.scale));
+        char args[128];
+        std::snprintf(args, sizeof args,
+                      "frame --left 0 --right 0 --background face.png --scale %g -o out.png -y",
+                      c.scale);
+        const ToolResult run = Run(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Frame frame = Written();
+        // Inside the left window, clear of the needle at rest.
+        EXPECT_EQ(frame.At(int(120 * c.scale), int(30 * c.scale)), c.face);
     }
 }
 
@@ -274,7 +311,7 @@ TEST_F(VutoolFrame, BadArgumentsAreUsageErrorsAndWriteNothing) {
         "--left 0.5 --right 0.5 -o",                  // -o without a name
         "--left 0.5 --right 0.5 --scale 0 -o out.png",
         "--left 0.5 --right 0.5 --scale 5 -o out.png",
-        "--left 0.5 --right 0.5 --scale 1.5 -o out.png",
+        "--left 0.5 --right 0.5 --scale 1.3 -o out.png",
     };
     for (const char* args : cases) {
         SCOPED_TRACE(args);

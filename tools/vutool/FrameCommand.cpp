@@ -15,7 +15,7 @@
 #include "tools/vutool/Commands.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterOptions.h"
-#include "tools/vutool/ScaledFrame.h"
+#include "tools/vutool/ScaleOption.h"
 #include "translation/PngEncoder.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct FrameOptions {
     double left = 0;
     double right = 0;
     SkinOptions skin;
-    long scale = 1;
+    double scale = 1;
     std::string out;
     bool overwrite = false;
 };
@@ -37,7 +37,7 @@ std::optional<int> read_options(const std::vector<std::string>& args, FrameOptio
     parser
         .Synopsis(
             "--left P --right P [--background IMG] [--foreground IMG]\n"
-            "[--no-white-transparent] [--needle R,G,B] [--scale N] -o OUT.png")
+            "[--no-white-transparent] [--needle R,G,B] [--scale S] -o OUT.png")
         .Description(
             "Composes one frame with the meter's own window, view and renderer on the\n"
             "headless screen and writes it as an 8-bit RGB PNG, for skin authors.")
@@ -77,7 +77,8 @@ int frame_command(const std::vector<std::string>& args) {
     SettingsRecord settings;
     apply_skin_options(options.skin, &settings);
     std::string error;
-    std::unique_ptr<HeadlessMeter> meter = HeadlessMeter::Build(settings, &error);
+    std::unique_ptr<HeadlessMeter> meter =
+        HeadlessMeter::Build(settings, &error, float(options.scale));
     if (!meter) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;
@@ -88,8 +89,7 @@ int frame_command(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vutool: the meter drew no frame\n");
         return cmdline::kExitFailure;
     }
-    ScaledFrame scaled(int(options.scale));
-    const PixelSpan picture = scaled.Of(meter->Frame());
+    const PixelSpan picture = meter->Frame().Span();
     std::string png;
     if (!encode_rgb_png(picture.bits, picture.width, picture.height, picture.bytes_per_row, &png)) {
         std::fprintf(stderr, "vutool: cannot write %s: out of memory\n", options.out.c_str());

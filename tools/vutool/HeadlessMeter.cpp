@@ -9,6 +9,7 @@
 #include "meter/VUMeter.h"
 #include "meter/VUView.h"
 #include "prefs/VUPrefs.h"
+#include "server/Server.h"
 #include "support/Relaxed.h"
 
 namespace {
@@ -25,7 +26,7 @@ void report_alert(const char* title, const char* text, alert_type) {
 }  // namespace
 
 std::unique_ptr<HeadlessMeter> HeadlessMeter::Build(const SettingsRecord& settings,
-                                                    std::string* error) {
+                                                    std::string* error, float scale) {
     // The platform reads the driver's name when it starts, below.
     setenv("VU_DRIVER", "headless", 1);
     set_meter_alert_reporter(report_alert);
@@ -40,6 +41,9 @@ std::unique_ptr<HeadlessMeter> HeadlessMeter::Build(const SettingsRecord& settin
     // the second setup below, which reports every problem.
     relaxed_store(prefs.default_back, true);
     relaxed_store(prefs.default_front, true);
+    // The meter's window is borderless: it is made at this scale, and its
+    // view composes its frames at it.
+    server::Server::Get().SetBorderlessScale(scale);
     meter->fWindow = new VUMeter(BPoint(0, 0), nullptr, &prefs);
     VUView* view = meter->View();
     if (!view || !view->offscreen) {

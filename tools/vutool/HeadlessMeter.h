@@ -27,8 +27,11 @@ public:
     // cannot use is reported as `vutool: TITLE: TEXT` on stderr, the meter's
     // own alert, and replaced by the built-in one as the meter replaces it;
     // AlertsReported() counts them. Null and a message when the meter could
-    // not build its window.
-    static std::unique_ptr<HeadlessMeter> Build(const SettingsRecord& settings, std::string* error);
+    // not build its window. At a scale above 1 (1 to 4 in quarters) the
+    // meter composes its frames that much larger, as its window on a screen
+    // scaled so would.
+    static std::unique_ptr<HeadlessMeter> Build(const SettingsRecord& settings, std::string* error,
+                                                float scale = 1);
     ~HeadlessMeter();
 
     HeadlessMeter(const HeadlessMeter&) = delete;
@@ -42,7 +45,7 @@ public:
     // Composes one frame with the needles at `left` and `right` (0 to 1)
     // through the meter's own DrawVU. False when the meter drew nothing.
     bool Compose(float left, float right);
-    // The frame last composed: 300 by 100 pixels of 4 bytes B, G, R, A.
+    // The frame last composed: 300 S by 100 S pixels of 4 bytes B, G, R, A.
     const BBitmap& Frame() const;
 
 private:

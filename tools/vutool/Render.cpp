@@ -8,7 +8,6 @@
 #include "interface/Bitmap.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterSimulation.h"
-#include "tools/vutool/ScaledFrame.h"
 #include "tools/vutool/VideoSink.h"
 
 namespace {
@@ -22,8 +21,7 @@ constexpr int kPaletteSamples = 21;
 // to the writer; the meter composes again only when a needle has moved.
 class FrameFeed {
 public:
-    FrameFeed(HeadlessMeter& meter, ScaledFrame& scaled, VideoSink& writer)
-        : fMeter(meter), fScaled(scaled), fWriter(writer) {}
+    FrameFeed(HeadlessMeter& meter, VideoSink& writer) : fMeter(meter), fWriter(writer) {}
 
     bool Add(float left, float right, std::string* error) {
         if (!fComposed || left != fLeft || right != fRight) {
@@ -34,14 +32,13 @@ public:
             fComposed = true;
             fLeft = left;
             fRight = right;
-            fPicture = fScaled.Of(fMeter.Frame());
+            fPicture = fMeter.Frame().Span();
         }
         return fWriter.AddFrame(fPicture.bits, fPicture.bytes_per_row, error);
     }
 
 private:
     HeadlessMeter& fMeter;
-    ScaledFrame& fScaled;
     PixelSpan fPicture;
     VideoSink& fWriter;
     bool fComposed = false;
@@ -49,15 +46,14 @@ private:
     float fRight = 0;
 };
 
-bool learn_palette(HeadlessMeter& meter, ScaledFrame& scaled, VideoSink& writer,
-                   std::string* error) {
+bool learn_palette(HeadlessMeter& meter, VideoSink& writer, std::string* error) {
     for (int sample = 0; sample < kPaletteSamples; ++sample) {
         const float position = float(sample) / float(kPaletteSamples - 1);
         if (!meter.Compose(position, position)) {
             *error = "the meter drew no frame";
             return false;
         }
-        const PixelSpan picture = scaled.Of(meter.Frame());
+        const PixelSpan picture = meter.Frame().Span();
         if (!writer.Sample(picture.bits, picture.bytes_per_row, error)) {
             return false;
         }
@@ -84,7 +80,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     if (!source) {
         return false;
     }
-    std::unique_ptr<HeadlessMeter> meter = HeadlessMeter::Build(job.settings, error);
+    std::unique_ptr<HeadlessMeter> meter = HeadlessMeter::Build(job.settings, error, job.scale);
     if (!meter) {
         return false;
     }
@@ -97,10 +93,9 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
 
     VideoSettings settings;
     settings.format = job.format;
-    ScaledFrame scaled(job.scale);
     const BRect bounds = meter->Frame().Bounds();
-    settings.width = (bounds.IntegerWidth() + 1) * scaled.Scale();
-    settings.height = (bounds.IntegerHeight() + 1) * scaled.Scale();
+    settings.width = bounds.IntegerWidth() + 1;
+    settings.height = bounds.IntegerHeight() + 1;
     settings.fps = job.fps;
     settings.fps_den = job.fps_den;
     settings.crf = job.crf;
@@ -112,7 +107,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
         return false;
     }
     if (writer->NeedsSamples()) {
-        if (!learn_palette(*meter, scaled, *writer, error)) {
+        if (!learn_palette(*meter, *writer, error)) {
             return false;
         }
     }
@@ -140,7 +135,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     int64_t frame = 0;
     float left = 0, right = 0;
     int64_t last_step = 0;
-    FrameFeed feed(*meter, scaled, *writer);
+    FrameFeed feed(*meter, *writer);
     while (!simulation.Done()) {
         if (job.stop && job.stop->load(std::memory_order_relaxed)) {
             *error = "interrupted";

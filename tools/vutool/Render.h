@@ -25,8 +25,8 @@ struct RenderJob {
     // the first frame shows what it shows at `start`.
     int64_t start = 0;
     int64_t duration = -1;
-    int crf = -1;   // H.264's and VP9's quality; -1: the writer's own
-    int scale = 1;  // the picture this many times the meter's frame, 1 to 4
+    int crf = -1;     // H.264's and VP9's quality; -1: the writer's own
+    float scale = 1;  // the meter drawn this many times larger, 1 to 4 in quarters
     bool audio = true;
     int threads = 0;  // the picture encoder's; 0: its own choice
     // -y, and every file the render reads: what the output may not be.

@@ -15,7 +15,7 @@
 #include "tools/vutool/MeterOptions.h"
 #include "tools/vutool/Render.h"
 #include "tools/vutool/RenderProgress.h"
-#include "tools/vutool/ScaledFrame.h"
+#include "tools/vutool/ScaleOption.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int render_command(const std::vector<std::string>& args) {
     RenderJob job;
     FrameRate fps{kDefaultFps, 1};
     long crf = -1;
-    long scale = 1;
+    double scale = 1;
     bool no_audio = false;
     std::vector<std::string> files;
     cmdline::OptionParser parser("vutool render");
@@ -128,7 +128,7 @@ int render_command(const std::vector<std::string>& args) {
     job.fps = int(fps.num);
     job.fps_den = int(fps.den);
     job.crf = int(crf);
-    job.scale = int(scale);
+    job.scale = float(scale);
     if (!resolve_meter_settings(meter_options, &job.settings, &error, &warning)) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;

@@ -4,8 +4,8 @@
 // the shown windows of the current workspace from bottom to top, titled ones
 // with the classic decoration drawn here (yellow tab with the title, grey
 // frame). Input comes from the test robot through the core's DisplayEvents
-// side, so this driver never reports anything itself. A scaled window keeps
-// the pixels it drew and is read and composed scaled up (interface/Upscale.h).
+// side, so this driver never reports anything itself. A scaled window's
+// pixels are at its scale already: it is read and composed as it drew.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +14,6 @@
 #include <mutex>
 
 #include "interface/Font.h"
-#include "interface/Upscale.h"
 #include "server/Decoration.h"
 #include "server/Driver.h"
 
@@ -174,28 +173,16 @@ private:
         Image image;
     };
 
-    // What the window shows: its pixels, scaled up by its scale.
-    static Image Shown(const Window& window) {
-        const int32 scale = window.description.scale;
-        if (scale <= 1 || window.image.pixels.empty()) {
-            return window.image;
-        }
-        PixelSpan source{reinterpret_cast<uint8*>(const_cast<uint32*>(window.image.pixels.data())),
-                         window.image.width, window.image.height, window.image.width * 4};
-        Image shown;
-        shown.width = window.image.width * scale;
-        shown.height = window.image.height * scale;
-        shown.pixels = painter::upscale_image(source, scale);
-        return shown;
-    }
+    // What the window shows: its pixels, drawn at its scale.
+    static const Image& Shown(const Window& window) { return window.image; }
 
     Window* Find(int32 id) {
         auto it = fWindows.find(id);
         return it == fWindows.end() ? nullptr : &it->second;
     }
     static void Resize(Window& window) {
-        int32 width = std::max(0, int32(window.description.frame.Width()) + 1);
-        int32 height = std::max(0, int32(window.description.frame.Height()) + 1);
+        int32 width = window.description.PixelWidth();
+        int32 height = window.description.PixelHeight();
         if (width == window.image.width && height == window.image.height) {
             return;
         }

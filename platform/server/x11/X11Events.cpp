@@ -8,6 +8,7 @@
 #include <X11/extensions/XShm.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "interface/InterfaceDefs.h"
 #include "server/x11/X11Keys.h"
@@ -320,9 +321,9 @@ void X11Driver::OnConfiguredSize(XWindow& window, Size size) {
         return;
     }
     // A scaled window's content is its own size: the X window's over the scale.
-    const int32 scale = window.description.scale;
-    const float width = float(std::max(1, size.width / scale) - 1);
-    const float height = float(std::max(1, size.height / scale) - 1);
+    const float scale = window.description.scale;
+    const float width = float(std::max(1, int(std::lround(size.width / scale))) - 1);
+    const float height = float(std::max(1, int(std::lround(size.height / scale))) - 1);
     BRect& frame = window.description.frame;
     frame.right = frame.left + width;
     frame.bottom = frame.top + height;

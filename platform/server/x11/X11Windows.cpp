@@ -49,12 +49,12 @@ unsigned long desktop_for(uint32 workspaces) {
     return std::popcount(workspaces) == 1 ? unsigned(std::countr_zero(workspaces)) : kAllDesktops;
 }
 
-// The X window's size: the content's, times the window's scale.
-unsigned width_of(BRect frame, int32 scale) {
-    return unsigned(std::max(1, frame.IntegerWidth() + 1) * scale);
+// The X window's size: the window's pixels at its scale.
+unsigned width_of(BRect frame, float scale) {
+    return unsigned(WindowDescription::pixels_for(frame.IntegerWidth() + 1, scale));
 }
-unsigned height_of(BRect frame, int32 scale) {
-    return unsigned(std::max(1, frame.IntegerHeight() + 1) * scale);
+unsigned height_of(BRect frame, float scale) {
+    return unsigned(WindowDescription::pixels_for(frame.IntegerHeight() + 1, scale));
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ void X11Driver::SetSizeHints(const XWindow& window) {
     hints->flags = USPosition | PPosition | USSize | PSize | PWinGravity;
     hints->x = int(frame.left);
     hints->y = int(frame.top);
-    const int32 scale = window.description.scale;
+    const float scale = window.description.scale;
     hints->width = int(width_of(frame, scale));
     hints->height = int(height_of(frame, scale));
     hints->win_gravity = StaticGravity;
@@ -280,7 +280,7 @@ void X11Driver::DoSetFrame(int32 id, BRect frame) {
     }
     BRect old = window->description.frame;
     window->description.frame = frame;
-    const int32 scale = window->description.scale;
+    const float scale = window->description.scale;
     bool resized =
         old.IntegerWidth() != frame.IntegerWidth() || old.IntegerHeight() != frame.IntegerHeight();
     if (resized) {
