@@ -40,7 +40,8 @@ Player::Player(std::vector<SourceEntry> sources, std::unique_ptr<AudioSink> sink
       fSink(std::move(sink)),
       fRing(kRingBlocks),
       fSamples(kRingBlocks),
-      fCouldNotOpen(fSources.size(), false) {
+      fCouldNotOpen(fSources.size(), false),
+      fUnread(fSources.size(), false) {
     if (!fSink) {
         fSink = std::make_unique<ClockSink>();
     }
@@ -79,6 +80,16 @@ void Player::Stop() {
     if (fFeeder.joinable()) {
         fFeeder.join();
     }
+}
+
+std::vector<size_t> Player::UnreadSources() const {
+    std::vector<size_t> unread;
+    for (size_t i = 0; i < fUnread.size(); ++i) {
+        if (fUnread[i]) {
+            unread.push_back(i);
+        }
+    }
+    return unread;
 }
 
 NowPlaying Player::Now() const {
@@ -287,6 +298,7 @@ void Player::WriterLoop() {
             fConsole.Message(error);
             fFailed.fetch_add(1, std::memory_order_relaxed);
             fCouldNotOpen[i] = true;
+            fUnread[i] = true;
             if (goTo) {
                 goTo->frame = 0;
             }
@@ -301,6 +313,7 @@ void Player::WriterLoop() {
         // A source gone back to is read again and says it then.
         if ((!goTo || goTo->index > i) && !source->Problem().empty()) {
             fConsole.Message(source->Problem());
+            fUnread[i] = true;
         }
         if (!sinkOpen) {
             break;

@@ -156,6 +156,10 @@ public:
     int64_t BlocksHeard() const { return fHeard.load(std::memory_order_relaxed); }
     int64_t BlocksDropped() const { return fDropped.load(std::memory_order_relaxed); }
     int SourcesFailed() const { return fFailed.load(std::memory_order_relaxed); }
+    // After Stop(): the sources that could not be read, in order: those that
+    // failed to open and those that ended saying why (no audio, damaged,
+    // cut short).
+    std::vector<size_t> UnreadSources() const;
     size_t SourceCount() const { return fSources.size(); }
 
 private:
@@ -282,6 +286,7 @@ private:
     bool fPauseDone = false;          // writer thread only: the pause was carried out
     std::optional<GoTo> fGoTo;        // writer thread only: set by a request that leaves the source
     std::vector<bool> fCouldNotOpen;  // writer thread only: sources that failed to open
+    std::vector<bool> fUnread;        // writer thread only (then Stop()'s caller): not read whole
     Clock::time_point fLastEnd;       // writer thread only: when the last block ends
 
     // Written by the feeder, read by any thread.

@@ -392,6 +392,18 @@ int run(const Options& options, bool displayChosen) {
     player.Stop();
     show_any_progress();
     console.EndProgress();
+    // Every file named that could not be read, said once more at the end:
+    // the run then fails, even where others played.
+    const std::vector<size_t> unread = player.UnreadSources();
+    if (options.mode == InputMode::Files && !unread.empty() && options.files.size() > 1) {
+        std::string names;
+        for (size_t index : unread) {
+            names += (names.empty() ? "" : ", ") + options.files[index];
+        }
+        console.Message(std::to_string(unread.size()) + " of " +
+                        std::to_string(options.files.size()) +
+                        " files could not be read: " + names);
+    }
 
     // The snapshot asked for and not written is a failure, said on stderr.
     const bool snapshotFailed =
@@ -404,8 +416,8 @@ int run(const Options& options, bool displayChosen) {
     if (snapshotFailed) {
         return kExitFailure;
     }
-    if (options.mode == InputMode::Files && player.SourcesFailed() == int(player.SourceCount())) {
-        return kExitFailure;
+    if (options.mode == InputMode::Files && !unread.empty()) {
+        return kExitFailure;  // said as the player went on, and once more above
     }
     if (options.mode == InputMode::Listen && reason == StopReason::EndOfInput) {
         return kExitFailure;  // the input went away; the reason was said

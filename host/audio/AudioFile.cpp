@@ -60,4 +60,16 @@ std::unique_ptr<AudioSource> open_audio_file(const std::string& path, std::strin
     return decoded;
 }
 
+std::string no_audio_problem(const std::string& name, int64_t declaredFrames,
+                             const std::string& reason) {
+    if (!reason.empty()) {
+        return name + ": damaged (" + reason + ")";
+    }
+    if (declaredFrames > 0) {
+        return name + ": damaged (none of the " + std::to_string(declaredFrames) +
+               " frames it declares could be read)";
+    }
+    return name + ": holds no audio";
+}
+
 }  // namespace vuplay

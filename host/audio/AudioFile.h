@@ -21,4 +21,12 @@ constexpr const char* kStandardInputName = "-";
 // each library's reason.
 std::unique_ptr<AudioSource> open_audio_file(const std::string& path, std::string* error);
 
+// What a source says of a file read to its end without one frame of audio,
+// the same for every command: "NAME: holds no audio" for a file that has
+// none (a header and nothing after it), "NAME: damaged (REASON)" for one
+// that promised audio (`declaredFrames` above 0, or a decoder's `reason`)
+// and gave none. Such a file counts as one that could not be read.
+std::string no_audio_problem(const std::string& name, int64_t declaredFrames,
+                             const std::string& reason);
+
 }  // namespace vuplay

@@ -2,6 +2,8 @@
 // decoding into the pending floats; blocks; seeking.
 #include "host/audio/FfmpegSource.h"
 
+#include "host/audio/AudioFile.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,7 +266,8 @@ bool FfmpegSource::DecodeMore() {
             return false;
         }
         if (code != AVERROR(EAGAIN)) {
-            fProblem = fName + ": read error: " + av_reason(code);
+            fReason = av_reason(code);
+            fProblem = fName + ": read error: " + fReason;
             return false;
         }
         if (d.drained) {
@@ -273,7 +276,8 @@ bool FfmpegSource::DecodeMore() {
         code = av_read_frame(d.format, d.packet);
         if (code < 0) {
             if (code != AVERROR_EOF) {
-                fProblem = fName + ": read error: " + av_reason(code);
+                fReason = av_reason(code);
+                fProblem = fName + ": read error: " + fReason;
             }
             avcodec_send_packet(d.codec, nullptr);  // the decoder's last frames
             d.drained = true;
@@ -283,7 +287,8 @@ bool FfmpegSource::DecodeMore() {
             code = avcodec_send_packet(d.codec, d.packet);
             // A damaged packet is passed over, as players do, and reported.
             if (code < 0 && code != AVERROR(EAGAIN) && fProblem.empty()) {
-                fProblem = fName + ": read error: " + av_reason(code);
+                fReason = av_reason(code);
+                fProblem = fName + ": read error: " + fReason;
             }
         }
         av_packet_unref(d.packet);
@@ -369,8 +374,12 @@ int FfmpegSource::ReadBlock(Block& block) {
         fPendingAt += take * channels;
         got += int(take);
     }
+    fFramesRead += got;
     if (got < kBlockFrames) {
         fEnded = true;
+        if (fFramesRead == 0) {
+            fProblem = no_audio_problem(fName, fTotalFrames, fReason);
+        }
     }
     if (got == 0) {
         return 0;
@@ -403,6 +412,8 @@ bool FfmpegSource::Seek(int64_t frame) {
     fSkipTo = frame;
     fEnded = false;
     fProblem.clear();
+    fReason.clear();
+    fFramesRead = frame;
     return true;
 }
 

@@ -53,6 +53,8 @@ private:
     int64_t fSkipTo = -1;         // after a seek: frames before this are dropped
     bool fEnded = false;
     std::string fProblem;
+    std::string fReason;      // the decoder's last error, for a file that gave nothing
+    int64_t fFramesRead = 0;  // from the start, or from the frame sought
 };
 
 }  // namespace vuplay

@@ -6,6 +6,7 @@
 #include <array>
 #include <utility>
 
+#include "host/audio/AudioFile.h"
 #include "host/audio/DeclaredLength.h"
 #include "host/audio/RegularFile.h"
 
@@ -254,12 +255,21 @@ void FileSource::CheckEnd() {
     std::string reason;
     if (error != SF_ERR_NO_ERROR) {
         reason = sf_strerror(fFile->handle);
+        // "Error : flac decoder lost sync." within a sentence of ours.
+        if (reason.rfind("Error : ", 0) == 0) {
+            reason.erase(0, 8);
+        }
+        if (!reason.empty() && reason.back() == '.') {
+            reason.pop_back();
+        }
     }
     // MP3 lengths come from a Xing/Info header or from the bit rate and the
     // file size: allow two MPEG frames of slack for an estimate without one.
     const bool mpeg = (fFile->format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     const int64_t slack = mpeg ? 2 * 1152 : 0;
-    if (fTotalFrames >= 0 && fFramesRead + slack < fTotalFrames) {
+    if (fFramesRead == 0) {
+        fProblem = no_audio_problem(fPath, fTotalFrames, reason);
+    } else if (fTotalFrames >= 0 && fFramesRead + slack < fTotalFrames) {
         fProblem = fPath + ": truncated: " + std::to_string(fFramesRead) + " of " +
                    std::to_string(fTotalFrames) + " frames could be read";
         if (!reason.empty()) {

@@ -148,9 +148,11 @@ TEST_F(VuplayTest, FilesPlayToTheirEndThenItStopsByItself) {
     }
     // A FIFO is no audio file: without a writer it would block the reader.
     ASSERT_EQ(mkfifo(dir.File("pipe.wav").c_str(), 0600), 0);
+    // The files that could not be read are passed over, said once more at the
+    // end, and make the run fail.
     ASSERT_EQ(Run({"--no-audio", dir.File("one.wav"), dir.File("missing.wav"), dir.File("pipe.wav"),
                    dir.File("two.wav")}),
-              0)
+              1)
         << Stderr();
     ExpectCleanLifecycle();
     const std::vector<std::string> log = Log();
@@ -164,6 +166,10 @@ TEST_F(VuplayTest, FilesPlayToTheirEndThenItStopsByItself) {
         << "mono doubled";
     EXPECT_NE(Stderr().find("missing.wav: cannot read as audio"), std::string::npos) << Stderr();
     EXPECT_NE(Stderr().find("pipe.wav: cannot read as audio: a FIFO, not a regular file"),
+              std::string::npos)
+        << Stderr();
+    EXPECT_NE(Stderr().find("vuplay: 2 of 4 files could not be read: " + dir.File("missing.wav") +
+                            ", " + dir.File("pipe.wav") + "\n"),
               std::string::npos)
         << Stderr();
 }

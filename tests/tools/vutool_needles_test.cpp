@@ -182,7 +182,7 @@ TEST_F(VutoolNeedles, InputItCannotUseIsAnErrorWithNothingPrinted) {
         {"", 2, "no file given"},
         {"missing.wav", 1, "missing.wav"},
         {"notes.txt", 1, "notes.txt: not an audio file vuplay can read ("},
-        {"empty.wav", 1, "empty.wav holds no audio"},
+        {"empty.wav", 1, "empty.wav: holds no audio"},
         {"--rise 2 tone.wav", 2, "--rise must be a number from 0.1 to 1.5"},
         {"--redraw 0 tone.wav", 2, "--redraw must be a whole number from 1 to 5"},
         {"--settings notes.txt tone.wav", 1, "notes.txt is not a meter settings file"},

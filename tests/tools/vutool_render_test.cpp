@@ -370,7 +370,7 @@ TEST_F(VutoolRender, ARenderItCannotDoSaysWhyAndLeavesNothing) {
         {"--start 0:09 tone.wav -o out.mp4", 1, "--start 9.000 s is past the end of tone.wav"},
         {"--fps 60 tone.wav -o out.gif", 2, "a GIF plays at most 50 frames a second"},
         {"notes.txt -o out.mp4", 1, "notes.txt: not an audio file vuplay can read ("},
-        {"empty.wav -o out.mp4", 1, "empty.wav holds no audio"},
+        {"empty.wav -o out.mp4", 1, "empty.wav: holds no audio"},
         {"missing.wav -o out.mp4", 1, "missing.wav"},
         {"tone.wav -o nowhere/out.mp4", 1, "cannot write nowhere/out.mp4"},
         {"tone.wav -o notes.txt/out.mp4", 1, "cannot write notes.txt/out.mp4"},

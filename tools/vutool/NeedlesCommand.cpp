@@ -75,7 +75,9 @@ int needles_command(const std::vector<std::string>& args) {
     }
     MeterSimulation simulation(*meter, *source);
     if (simulation.Empty()) {
-        std::fprintf(stderr, "vutool: %s holds no audio\n", path.c_str());
+        const std::string problem = source->Problem();
+        std::fprintf(stderr, "vutool: %s\n",
+                     problem.empty() ? (path + ": holds no audio").c_str() : problem.c_str());
         return cmdline::kExitFailure;
     }
     const char* separator = json ? "[\n" : "";

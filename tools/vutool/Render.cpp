@@ -87,7 +87,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     report->alerts = meter->AlertsReported();
     MeterSimulation simulation(*meter, *source);
     if (simulation.Empty()) {
-        *error = job.input + " holds no audio";
+        *error = source->Problem().empty() ? job.input + ": holds no audio" : source->Problem();
         return false;
     }
 
