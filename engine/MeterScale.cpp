@@ -28,12 +28,14 @@ constexpr ScalePoint kDinShape[] = {
     {-50, 0.02f}, {-40, 0.11f}, {-30, 0.25f}, {-20, 0.45f}, {-10, 0.70f}, {0, 0.90f}, {5, 1.00f},
 };
 
-// Nordic N9: -36 to +9 dB in even steps, TEST at 0 dB.
+// Nordic N9: -36 to +9 dB, TEST at 0 dB; spread from -18 dB up.
 constexpr ScaleMark kNordicMarks[] = {
     {-36, "-36"}, {-30, "-30"}, {-24, "-24"}, {-18, "-18"}, {-12, "-12"},
     {-6, "-6"},   {0, "TEST"},  {6, "+6"},    {9, "+9"},
 };
-constexpr ScalePoint kNordicShape[] = {{-40, 0.0f}, {-36, 0.05f}, {9, 0.95f}};
+constexpr ScalePoint kNordicShape[] = {
+    {-40, 0.0f}, {-36, 0.05f}, {-18, 0.30f}, {0, 0.72f}, {9, 0.95f},
+};
 
 // BBC (IEC 60268-10 Type IIa): marks 1 to 7 evenly spaced, 4 dB apart from 2
 // to 7, 6 dB from 1 to 2; readings are marks.

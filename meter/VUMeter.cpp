@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/LevelDetector.h"
+#include "engine/MeterScale.h"
 #include "meter/MeterAlert.h"
 #include "meter/VUView.h"
 #include "plugin/VUPlugin.h"
@@ -80,6 +81,24 @@ void VUMeter::WorkspaceActivated(int32 workspace, bool active) {
 }
 
 [[gnu::hot]] void VUMeter::NewData(const short* samples, unsigned int count) {
+    NewData(samples, count, STANDARD_FALLBACK_RATE);
+}
+
+[[gnu::hot]] void VUMeter::NewData(const short* samples, unsigned int count, int32 rate) {
+    const MeterType type =
+        meter_prefs ? meter_type_from_code(relaxed_load(meter_prefs->meter_type))
+                    : MeterType::kClassic;
+    if (is_standard(type) || LampShown()) {
+        const StandardBlock block = StepStandard(samples, count, rate);
+        if (is_standard(type)) {
+            if (meter_view) {
+                meter_view->StandardNeedleValues(position_of_ratio(type, block.highest[0]),
+                                                 position_of_ratio(type, block.highest[1]),
+                                                 relaxed_load(meter_visible));
+            }
+            return;
+        }
+    }
     int32 damping = FALLBACK_DAMPING;
     float gain = FALLBACK_GAIN;
     if (meter_prefs) {

@@ -11,7 +11,11 @@
 // the audio thread, always through relaxed atomic access (support/Relaxed.h).
 #pragma once
 
+#include <atomic>
+
+#include "engine/StandardMeter.h"
 #include "interface/Window.h"
+#include "meter/PublishedCopy.h"
 
 class VUView;
 class VUPlugin;
@@ -23,6 +27,10 @@ enum : uint32 { SHOW_PREFS_MSG = four_cc("vupf") };
 
 // Pulses drive the falling needles and the image reloads (about 30 a second).
 constexpr bigtime_t METER_PULSE_RATE = 33333;
+
+// The rate a block is taken at when its player names none (or an absurd
+// one): the standard types need it, Classic does not.
+constexpr int32 STANDARD_FALLBACK_RATE = 44100;
 
 class VUMeter : public BWindow {
 public:
@@ -44,6 +52,21 @@ public:
     // detector with the record's damping and gain and hands the two levels
     // to the view's ballistics. Takes no lock and allocates nothing.
     void NewData(const short* samples, unsigned int count);
+    // The same for samples at `rate` Hz, which the standard meter types
+    // need (Classic reads no rate). Render passes the player's rate.
+    void NewData(const short* samples, unsigned int count, int32 rate);
+
+    // Window thread (the pulse, while no audio comes): where the needles of
+    // a standard type have fallen to by now, from the state the audio
+    // thread last published; false when there is none (Classic, or no block
+    // yet).
+    bool StandardFall(float positions[2]) const;
+    // Whether the peak lamp of channel c (0 left) is lit now. Any thread.
+    bool LampLit(int channel) const;
+    // Puts the lamp of channel c out (a click on it; window thread).
+    void PutLampOut(int channel);
+    // Whether the record asks for the peak lamps. Any thread.
+    bool LampShown() const;
 
     VUView* meter_view = nullptr;
     VUPlugin* meter_plugin = nullptr;
@@ -51,4 +74,23 @@ public:
     uint32 meter_workspaces = 0;
     bool meter_visible = false;  // window thread writes, audio thread reads: relaxed atomics
     VUPrefs* meter_prefs = nullptr;
+
+private:
+    // The standard types' detectors, the block's rate and type chosen from
+    // the record: stepped by the audio thread alone (VUMeterStandard.cpp).
+    StandardBlock StepStandard(const short* samples, unsigned int count, int32 rate);
+
+    // What the window's thread may read of the standard detectors: their
+    // state after the last block, and the clock then.
+    struct Published {
+        StandardMeter meter;
+        int64 clock;
+    };
+    StandardMeter fStandard;
+    int64 fLastBlockClock = 0;  // audio thread
+    PublishedCopy<Published> fPublished;
+    // Until when each peak lamp is lit, in real-time clock microseconds: 0
+    // when out, the largest value while held until clicked. Written by the
+    // audio thread and by a click, read by every frame.
+    std::atomic<int64> fLampUntil[2] = {0, 0};
 };

@@ -6,6 +6,7 @@
 
 #include "app/AppDefs.h"
 #include "app/Message.h"
+#include "drawing/DialPainter.h"
 #include "drawing/NeedleGeometry.h"
 #include "interface/Bitmap.h"
 #include "interface/MenuItem.h"
@@ -31,6 +32,10 @@ VUView::~VUView() {
     front_bitmap = nullptr;
     delete back_bitmap;
     back_bitmap = nullptr;
+    for (BBitmap*& copy : lamp_backgrounds) {
+        delete copy;
+        copy = nullptr;
+    }
     delete popup_menu;
     popup_menu = nullptr;
     drawing_lock().Delete();
@@ -100,6 +105,16 @@ void VUView::MouseDown(BPoint where) {
     uint32 buttons = 0;
     GetMouse(&point, &buttons, true);
 
+    // A click on a lit or unlit peak lamp puts it out, and moves nothing.
+    if ((buttons & B_PRIMARY_MOUSE_BUTTON) && meter_window && lamp_backgrounds[0]) {
+        for (int half = 0; half < 2; ++half) {
+            if (on_peak_lamp(half, where.x + 0.5f, where.y + 0.5f)) {
+                meter_window->PutLampOut(half);
+                DrawVU();
+                return;
+            }
+        }
+    }
     if (buttons & B_PRIMARY_MOUSE_BUTTON) {
         dragging = true;
         drag_point = ConvertToScreen(where);

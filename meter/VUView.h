@@ -62,9 +62,16 @@ public:
     // Audio thread, once a block: the two levels and whether the window is
     // on the active workspace.
     void NeedleValues(float left, float right, bool visible);
+    // The same for a standard meter type: each needle's highest position in
+    // the block (the type's detector moved it). A frame shows each needle at
+    // its highest since the previous frame, so no peak is lost between
+    // frames.
+    void StandardNeedleValues(float left, float right, bool visible);
 
     // The record, through the window; null before the view is attached.
     VUPrefs* Prefs() const;
+    // Whether the record's meter type is a standard one (not Classic).
+    bool prefs_standard() const;
 
     float left_pos = 0;
     float right_pos = 0;
@@ -101,6 +108,25 @@ private:
     // Tells the user once that the settings file's meter settings were
     // damaged and are the defaults (thread that attaches the view).
     void TellDamagedMeterSettings();
+
+    // The background a frame is composed on: back_bitmap, or while the peak
+    // lamps are shown its copy with the lamps as they are lit now. Drawing
+    // lock held.
+    BBitmap* FrameBackground() const;
+    // Makes (or drops, when the lamps are not shown) the four copies of
+    // back_bitmap with the lamps out and lit. Drawing lock held.
+    void SetUpLampBackgrounds();
+
+    // The built-in background for the record's meter type at the frame's
+    // scale: Classic's dial, or the type's printed dial; `frame` is the
+    // frame's bounds in its pixels.
+    BBitmap* BuiltInBackground(BRect frame) const;
+
+    // Each needle's highest position since the last frame (audio thread).
+    float held_positions[2] = {0, 0};
+    // back_bitmap with lamps, [left lit + 2 * right lit]; none while the
+    // lamps are not shown. Drawing lock.
+    BBitmap* lamp_backgrounds[4] = {nullptr, nullptr, nullptr, nullptr};
 
     // Sorts the foreground for the way it is laid (cover_mask, cover_runs)
     // unless that is done already; true when cover_runs can lay it. Drawing

@@ -19,12 +19,16 @@
 
 #include "drawing/DialArt.h"
 #include "drawing/DialImages.h"
+#include "drawing/DialPainter.h"
 #include "drawing/MeterScale.h"
 #include "drawing/Resample.h"
+#include "engine/MeterType.h"
 #include "interface/Bitmap.h"
 #include "interface/Upscale.h"
 #include "meter/DrawingLock.h"
 #include "meter/MeterAlert.h"
+#include "meter/StandardDials.h"
+#include "meter/VUMeter.h"
 #include "meter/VUView.h"
 #include "prefs/VUPrefs.h"
 #include "storage/Entry.h"
@@ -234,6 +238,59 @@ BBitmap* user_image(const BEntry& entry, const ImageKind& kind, bool quiet, bool
 
 }  // namespace
 
+BBitmap* VUView::BuiltInBackground(BRect frame) const {
+    VUPrefs* prefs = Prefs();
+    const MeterType type =
+        prefs ? meter_type_from_code(relaxed_load(prefs->meter_type)) : MeterType::kClassic;
+    if (!is_standard(type)) {
+        return frame_scale == 1 ? builtin_image(frame, BACKGROUND.builtin)
+                                : builtin_image(BACKGROUND, frame_scale);
+    }
+    // The type's printed dial, painted at the frame's scale.
+    auto* bitmap = new (std::nothrow) BBitmap(frame, B_RGB32, false, false);
+    if (bitmap && bitmap->IsValid() &&
+        bitmap->BitsLength() == int32(frame_width) * frame_height * 4) {
+        const DialCanvas canvas{static_cast<uint32*>(bitmap->Bits()), frame_width, frame_height,
+                                bitmap->BytesPerRow() / 4, frame_scale};
+        paint_standard_dial(type, canvas);
+    }
+    return bitmap;
+}
+
+void VUView::SetUpLampBackgrounds() {
+    for (BBitmap*& copy : lamp_backgrounds) {
+        delete copy;
+        copy = nullptr;
+    }
+    const int32 frame_bytes = frame_width * frame_height * 4;
+    if (!meter_window || !meter_window->LampShown() || !back_bitmap ||
+        back_bitmap->BitsLength() != frame_bytes ||
+        back_bitmap->BytesPerRow() != frame_width * 4) {
+        return;
+    }
+    for (int lit = 0; lit < 4; ++lit) {
+        auto* copy = new (std::nothrow) BBitmap(back_bitmap->Bounds(), B_RGB32, false, false);
+        if (!copy || copy->BitsLength() != frame_bytes) {
+            delete copy;
+            continue;
+        }
+        std::memcpy(copy->Bits(), back_bitmap->Bits(), size_t(frame_bytes));
+        const DialCanvas canvas{static_cast<uint32*>(copy->Bits()), frame_width, frame_height,
+                                copy->BytesPerRow() / 4, frame_scale};
+        paint_peak_lamp(canvas, 0, (lit & 1) != 0);
+        paint_peak_lamp(canvas, 1, (lit & 2) != 0);
+        lamp_backgrounds[lit] = copy;
+    }
+}
+
+BBitmap* VUView::FrameBackground() const {
+    if (!lamp_backgrounds[0] || !meter_window) {
+        return back_bitmap;
+    }
+    const int lit = (meter_window->LampLit(0) ? 1 : 0) | (meter_window->LampLit(1) ? 2 : 0);
+    return lamp_backgrounds[lit] ? lamp_backgrounds[lit] : back_bitmap;
+}
+
 void VUView::SetUpBitmaps(bool front, bool back) {
     DrawingLock& lock = drawing_lock();
     if (!lock.Lock()) {
@@ -264,10 +321,13 @@ void VUView::SetUpBitmaps(bool front, bool back) {
                 user_image(prefs->BackEntry(), BACKGROUND, first_setup, false, frame_scale);
         }
         if (!back_bitmap) {
-            back_bitmap = frame_scale == 1 ? builtin_image(frame, BACKGROUND.builtin)
-                                           : builtin_image(BACKGROUND, frame_scale);
+            back_bitmap = BuiltInBackground(frame);
         }
     }
+    // The lamps lie on the background: made again with it, and whenever
+    // the lamps are switched on or off (the preferences then ask for the
+    // background again).
+    SetUpLampBackgrounds();
     if (front) {
         if (prefs && !relaxed_load(prefs->default_front)) {
             front_bitmap =

@@ -102,6 +102,10 @@ void VUView::DrawVU() {
         return;
     }
 
+    // With the peak lamps shown, the background is the copy with them as
+    // lit now: a lamp that lights or goes out is another background, and
+    // the frame goes whole.
+    BBitmap* const background_bitmap = FrameBackground();
     VUPrefs* prefs = Prefs();
     FrameRecipe recipe;
     const int32 indices[2] = {needle_index(relaxed_load(left_pos)),
@@ -118,12 +122,12 @@ void VUView::DrawVU() {
     recipe.needle_green = prefs ? relaxed_load(prefs->needle_green) : 0;
     recipe.needle_blue = prefs ? relaxed_load(prefs->needle_blue) : 0;
     recipe.white_transparent = !prefs || relaxed_load(prefs->white_transparent);
-    recipe.back_image = back_bitmap->SerialNumber();
+    recipe.back_image = background_bitmap->SerialNumber();
     recipe.front_image = front_bitmap->SerialNumber();
     bool whole = whole_frame_wanted.exchange(false, std::memory_order_relaxed);
     const int32 width = frame_width;
     const int32 frame_bytes = frame_width * frame_height * 4;
-    const bool framed = back_bitmap->BitsLength() == frame_bytes &&
+    const bool framed = background_bitmap->BitsLength() == frame_bytes &&
                         front_bitmap->BitsLength() == frame_bytes &&
                         offscreen->BitsLength() == frame_bytes;
     if (framed) {
@@ -151,7 +155,7 @@ void VUView::DrawVU() {
     }
 
     auto* pixels = static_cast<uint32*>(offscreen->Bits());
-    const auto* background = static_cast<const uint32*>(back_bitmap->Bits());
+    const auto* background = static_cast<const uint32*>(background_bitmap->Bits());
     const auto* cover = static_cast<const uint32*>(front_bitmap->Bits());
     // The needles' bands under a cover keyed on its transparent magic: each
     // pixel is the background's or the cover's, written once, and the lines
@@ -186,7 +190,7 @@ void VUView::DrawVU() {
     } else {
         // Images of another shape than the frame's: the plain copy, whole.
         std::memcpy(pixels, background,
-                    size_t(std::min(back_bitmap->BitsLength(), offscreen->BitsLength())));
+                    size_t(std::min(background_bitmap->BitsLength(), offscreen->BitsLength())));
     }
     static const NeedleTip pivots[2] = {{LEFT_PIVOT_X, PIVOT_Y}, {RIGHT_PIVOT_X, PIVOT_Y}};
     uint8 black[3] = {0, 0, 0};

@@ -113,7 +113,7 @@ void VUPlugin::SongInfo(const SongInfoStruct*) {}
     render_in_flight.fetch_add(1, std::memory_order_seq_cst);
     VUMeter* window = window_ref(plugin_window).load(std::memory_order_seq_cst);
     if (window) {
-        window->NewData(info->samples, RENDER_BLOCK_FRAMES);
+        window->NewData(info->samples, RENDER_BLOCK_FRAMES, info->frame_rate);
     }
     render_in_flight.fetch_sub(1, std::memory_order_release);
     return window != nullptr;

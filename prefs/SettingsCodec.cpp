@@ -284,7 +284,7 @@ bool decode_payload(const uint8* payload, MeterSettings& settings) {
         return ok;
     };
     const uint8 type = payload[0];
-    read.meter_type = take(type < METER_TYPE_COUNT) ? type : defaults.meter_type;
+    read.meter_type = take(type < METER_TYPE_CODES) ? type : defaults.meter_type;
     const int32 reference = int8(payload[1]);
     read.reference_dbfs = take(reference >= L::kReferenceMin && reference <= L::kReferenceMax)
                               ? reference

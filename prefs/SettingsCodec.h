@@ -141,7 +141,7 @@ enum : uint8 {
     METER_PPM_NORDIC = 3,
     METER_PPM_BBC = 4,
     METER_PPM_EBU = 5,
-    METER_TYPE_COUNT = 6,
+    METER_TYPE_CODES = 6,
 };
 
 // Whether the peak lamp is shown.

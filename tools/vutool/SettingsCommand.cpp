@@ -94,7 +94,7 @@ void print_record(const SettingsRecord& used, const SettingsRecord& stored) {
     print_int("needle_blue", used.needle_blue, stored.needle_blue);
 }
 
-const char* const kMeterTypeNames[METER_TYPE_COUNT] = {"classic",    "vu",      "ppm-din",
+const char* const kMeterTypeNames[METER_TYPE_CODES] = {"classic",    "vu",      "ppm-din",
                                                        "ppm-nordic", "ppm-bbc", "ppm-ebu"};
 
 void print_meter_settings(const MeterSettings& m) {
