@@ -101,6 +101,36 @@ cmdline::OptionParser command_line_parser(Options* o) {
                 o->offsetMs = int(offset);
                 return std::string();
             })
+        .Value("--meter", "TYPE",
+               "the meter type: " + meter_type_names() +
+                   "\n(kept in the settings, as the "
+                   "preferences' Meter tab keeps it)",
+               [o](const std::string& text) {
+                   const std::optional<int> code = meter_type_code(text);
+                   if (!code) {
+                       return "must be " + meter_type_names();
+                   }
+                   o->meter.meter_type = *code;
+                   return std::string();
+               })
+        .Value("--reference", "DBFS",
+               "the dBFS of a sine that reads the type's alignment mark, -24 to -8",
+               [o](const std::string& text) {
+                   long reference = 0;
+                   if (!cmdline::parse_integer(text, -24, -8, &reference)) {
+                       return std::string("must be a whole number of dBFS from -24 to -8");
+                   }
+                   o->meter.reference_dbfs = int(reference);
+                   return std::string();
+               })
+        .Value("--peak-lamp", "on|off", "the peak lamp on each dial",
+               [o](const std::string& text) {
+                   if (text != "on" && text != "off") {
+                       return std::string("must be on or off");
+                   }
+                   o->meter.peak_lamp = text == "on";
+                   return std::string();
+               })
         .Operands("file", 0, -1, &o->files)
         .Finally([o, asked]() -> std::string {
             if (!o->snapshotPath.empty() && !is_png_name(o->snapshotPath)) {

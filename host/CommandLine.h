@@ -6,7 +6,8 @@
 //   vuplay --jack [--connect PORT_L,PORT_R]   meter JACK ports
 //   vuplay --list-sources           the sound server's sources, for --listen
 //     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png  -y
-//     --seconds S  --no-audio  --prefs  --scale N  --help  --version
+//     --seconds S  --no-audio  --prefs  --scale N  --meter TYPE
+//     --reference DBFS  --peak-lamp on|off  --help  --version
 //
 // The words are read by the shared option parser (OptionParser.h). Parsing
 // only reads them: defaults that depend on the environment are filled in by
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "host/OptionParser.h"
+#include "plugin/MeterOverride.h"
 
 namespace vuplay {
 
@@ -41,6 +43,9 @@ struct Options {
     float scale = 0;           // 1 to 4 in quarters; 0: as the display suggests
     int offsetMs = 0;          // -500 to 500: every block is shown this much later
     bool listSources = false;  // list them and exit
+    // The meter type and its settings, written into the settings file
+    // before the add-on starts (kept there, as the Meter tab keeps them).
+    MeterOverride meter;
 };
 
 // The parser of vuplay's options, storing what it reads into *options,

@@ -31,6 +31,7 @@
 #include "host/audio/DemoSource.h"
 #include "host/audio/PulseInputSource.h"
 #include "host/audio/PulseSink.h"
+#include "plugin/MeterOverride.h"
 #include "server/DisplayScale.h"
 #include "server/Server.h"
 #ifdef VUPLAY_HAVE_JACK
@@ -293,6 +294,15 @@ int run(const Options& options, bool displayChosen) {
         return kExitFailure;
     }
 #endif
+
+    // The meter settings asked for go into the settings file the add-on
+    // reads as it is created.
+    if (!options.meter.Empty() &&
+        !override_meter_settings(settingsDir + "/vis_VU Meter Preferences", options.meter,
+                                 &error)) {
+        console.Message(error);
+        return kExitFailure;
+    }
 
     std::unique_ptr<LoadedAddOn> addOn = LoadedAddOn::Load(pluginPath, &error);
     if (!addOn) {

@@ -85,15 +85,14 @@ void VUMeter::WorkspaceActivated(int32 workspace, bool active) {
 }
 
 [[gnu::hot]] void VUMeter::NewData(const short* samples, unsigned int count, int32 rate) {
-    const MeterType type =
-        meter_prefs ? meter_type_from_code(relaxed_load(meter_prefs->meter_type))
-                    : MeterType::kClassic;
+    const MeterType type = meter_prefs ? meter_type_from_code(relaxed_load(meter_prefs->meter_type))
+                                       : MeterType::kClassic;
     if (is_standard(type) || LampShown()) {
         const StandardBlock block = StepStandard(samples, count, rate);
         if (is_standard(type)) {
             if (meter_view) {
-                meter_view->StandardNeedleValues(position_of_ratio(type, block.highest[0]),
-                                                 position_of_ratio(type, block.highest[1]),
+                meter_view->StandardNeedleValues(standard_needle_position(type, block.highest[0]),
+                                                 standard_needle_position(type, block.highest[1]),
                                                  relaxed_load(meter_visible));
             }
             return;

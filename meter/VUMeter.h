@@ -18,6 +18,11 @@
 #include "meter/PublishedCopy.h"
 
 class VUView;
+
+// A standard type's needle position for a detector's reading (a ratio to
+// the reference): the type's scale, with a position below the needle's
+// first table step taken as rest.
+float standard_needle_position(MeterType type, float ratio);
 class VUPlugin;
 class VUPrefs;
 

@@ -35,6 +35,13 @@ constexpr int64 kHeldUntilClicked = std::numeric_limits<int64>::max();
 
 }  // namespace
 
+float standard_needle_position(MeterType type, float ratio) {
+    // Below the needle table's first step the needle is drawn at rest: it is
+    // at rest, which lets the falling needles come to an end.
+    const float position = position_of_ratio(type, ratio);
+    return position < 1.0f / 1440.0f ? 0.0f : position;
+}
+
 bool VUMeter::LampShown() const {
     if (!meter_prefs) {
         return false;
@@ -92,7 +99,7 @@ bool VUMeter::StandardFall(float positions[2]) const {
     const double seconds = double(real_time_clock_usecs() - state.clock) / 1e6;
     state.meter.Silence(uint64_t(std::max(0.0, seconds) * rate));
     for (int c = 0; c < 2; ++c) {
-        positions[c] = position_of_ratio(state.meter.Type(), state.meter.Reading(c));
+        positions[c] = standard_needle_position(state.meter.Type(), state.meter.Reading(c));
     }
     return true;
 }

@@ -11,3 +11,4 @@ int levels_command(const std::vector<std::string>& args);
 int frame_command(const std::vector<std::string>& args);
 int needles_command(const std::vector<std::string>& args);
 int render_command(const std::vector<std::string>& args);
+int measure_command(const std::vector<std::string>& args);

@@ -25,6 +25,7 @@ struct FrameOptions {
     double right = 0;
     SkinOptions skin;
     double scale = 1;
+    MeterTypeOptions meter;
     std::string out;
     bool overwrite = false;
 };
@@ -37,7 +38,8 @@ std::optional<int> read_options(const std::vector<std::string>& args, FrameOptio
     parser
         .Synopsis(
             "--left P --right P [--background IMG] [--foreground IMG]\n"
-            "[--no-white-transparent] [--needle R,G,B] [--scale S] -o OUT.png")
+            "[--no-white-transparent] [--needle R,G,B] [--meter TYPE] [--reference DBFS]\n"
+            "[--peak-lamp on|off] [--scale S] -o OUT.png")
         .Description(
             "Composes one frame with the meter's own window, view and renderer on the\n"
             "headless screen and writes it as an 8-bit RGB PNG, for skin authors.")
@@ -46,6 +48,7 @@ std::optional<int> read_options(const std::vector<std::string>& args, FrameOptio
         .RequiredValue("--right", "P", "the right needle's position, 0 to 1",
                        cmdline::number(0, 1, &options->right, position_rule));
     add_skin_options(parser, &options->skin);
+    add_meter_type_options(parser, &options->meter);
     add_scale_option(parser, &options->scale);
     parser.RequiredValue("-o", "OUT.png", "the PNG file to write", cmdline::store(&options->out))
         .WithOverwrite(&options->overwrite)
@@ -76,9 +79,11 @@ int frame_command(const std::vector<std::string>& args) {
 
     SettingsRecord settings;
     apply_skin_options(options.skin, &settings);
+    MeterSettings meter_settings;
+    apply_meter_type_options(options.meter, &meter_settings);
     std::string error;
     std::unique_ptr<HeadlessMeter> meter =
-        HeadlessMeter::Build(settings, &error, float(options.scale));
+        HeadlessMeter::Build(settings, meter_settings, &error, float(options.scale));
     if (!meter) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;

@@ -27,6 +27,12 @@ void report_alert(const char* title, const char* text, alert_type) {
 
 std::unique_ptr<HeadlessMeter> HeadlessMeter::Build(const SettingsRecord& settings,
                                                     std::string* error, float scale) {
+    return Build(settings, MeterSettings(), error, scale);
+}
+
+std::unique_ptr<HeadlessMeter> HeadlessMeter::Build(const SettingsRecord& settings,
+                                                    const MeterSettings& meter_settings,
+                                                    std::string* error, float scale) {
     // The platform reads the driver's name when it starts, below.
     setenv("VU_DRIVER", "headless", 1);
     set_meter_alert_reporter(report_alert);
@@ -72,6 +78,7 @@ std::unique_ptr<HeadlessMeter> HeadlessMeter::Build(const SettingsRecord& settin
     relaxed_store(prefs.needle_red, settings.needle_red);
     relaxed_store(prefs.needle_green, settings.needle_green);
     relaxed_store(prefs.needle_blue, settings.needle_blue);
+    prefs.ApplyMeter(meter_settings);
     // Both images, as a reload from the preferences window would: the
     // built-in cover is thereby always used with white as transparent.
     view->SetUpBitmaps(true, true);

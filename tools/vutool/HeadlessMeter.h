@@ -32,6 +32,11 @@ public:
     // scaled so would.
     static std::unique_ptr<HeadlessMeter> Build(const SettingsRecord& settings, std::string* error,
                                                 float scale = 1);
+    // The same with the meter settings of the extension block (type,
+    // reference level, peak lamp).
+    static std::unique_ptr<HeadlessMeter> Build(const SettingsRecord& settings,
+                                                const MeterSettings& meter, std::string* error,
+                                                float scale = 1);
     ~HeadlessMeter();
 
     HeadlessMeter(const HeadlessMeter&) = delete;

@@ -37,6 +37,49 @@ cmdline::Setter optional_integer(long low, long high, std::optional<long>* out, 
 
 }  // namespace
 
+void add_meter_type_options(cmdline::OptionParser& parser, MeterTypeOptions* options) {
+    parser
+        .Value("--meter", "TYPE",
+               "the meter type: classic (default), vu, ppm-din, ppm-nordic, ppm-bbc\n"
+               "or ppm-ebu",
+               [options](const std::string& value) {
+                   const std::optional<MeterType> type = meter_type_from_option(value);
+                   if (!type) {
+                       return std::string(
+                           "must be classic, vu, ppm-din, ppm-nordic, ppm-bbc or ppm-ebu");
+                   }
+                   options->type = *type;
+                   return std::string();
+               })
+        .Value("--reference", "DBFS",
+               "the dBFS of a sine that reads the type's alignment mark, -24 to -8\n"
+               "(default -18)",
+               optional_integer(REFERENCE_MIN_DBFS, REFERENCE_MAX_DBFS, &options->reference_dbfs,
+                                "must be a whole number of dBFS from -24 to -8"))
+        .Value("--peak-lamp", "on|off",
+               "the peak lamp on each dial (default: on for the standard types, off\n"
+               "for classic)",
+               [options](const std::string& value) {
+                   if (value != "on" && value != "off") {
+                       return std::string("must be on or off");
+                   }
+                   options->peak_lamp = value == "on";
+                   return std::string();
+               });
+}
+
+void apply_meter_type_options(const MeterTypeOptions& options, MeterSettings* meter) {
+    if (options.type) {
+        meter->meter_type = uint8(*options.type);
+    }
+    if (options.reference_dbfs) {
+        meter->reference_dbfs = int32(*options.reference_dbfs);
+    }
+    if (options.peak_lamp) {
+        meter->peak_lamp = *options.peak_lamp ? PEAK_LAMP_ON : PEAK_LAMP_OFF;
+    }
+}
+
 void add_meter_settings_options(cmdline::OptionParser& parser, MeterSettingsOptions* options) {
     const char* rate_rule = "must be a number from 0.1 to 1.5 (full scales a second)";
     parser
@@ -58,11 +101,19 @@ void add_meter_settings_options(cmdline::OptionParser& parser, MeterSettingsOpti
         .Value("--redraw", "N", "blocks a frame, 1 to 5 (default 3)",
                optional_integer(Limits::kRedrawMin, Limits::kRedrawMax, &options->redraw_interval,
                                 "must be a whole number from 1 to 5"));
+    add_meter_type_options(parser, &options->meter);
 }
 
 bool resolve_meter_settings(const MeterSettingsOptions& options, SettingsRecord* settings,
                             std::string* error, std::string* warning) {
+    MeterSettings meter;
+    return resolve_meter_settings(options, settings, &meter, error, warning);
+}
+
+bool resolve_meter_settings(const MeterSettingsOptions& options, SettingsRecord* settings,
+                            MeterSettings* meter, std::string* error, std::string* warning) {
     *settings = SettingsRecord();
+    *meter = MeterSettings();
     if (!options.settings_path.empty()) {
         const std::string& path = options.settings_path;
         BFile file(path.c_str(), B_READ_ONLY);
@@ -88,9 +139,15 @@ bool resolve_meter_settings(const MeterSettingsOptions& options, SettingsRecord*
                     " ends inside the record: the fields from the cut on keep their defaults";
                 break;
             case SettingsLoad::kComplete:
+                if (ReadMeterSettings(source, *meter) == MeterSettingsLoad::kDamaged) {
+                    *warning = path +
+                               ": the meter settings after the record are damaged: the "
+                               "meter's defaults are used";
+                }
                 break;
         }
     }
+    apply_meter_type_options(options.meter, meter);
     if (options.rise_rate) {
         settings->rise_rate = float(*options.rise_rate);
     }

@@ -5,9 +5,21 @@
 #include <optional>
 #include <string>
 
+#include "engine/MeterType.h"
 #include "host/OptionParser.h"
 #include "prefs/SettingsCodec.h"
 #include "tools/vutool/Arguments.h"
+
+// --meter TYPE, --reference DBFS, --peak-lamp on|off: the meter type and its
+// settings, over those of a settings file (or the defaults).
+struct MeterTypeOptions {
+    std::optional<MeterType> type;
+    std::optional<long> reference_dbfs;
+    std::optional<bool> peak_lamp;
+};
+void add_meter_type_options(cmdline::OptionParser& parser, MeterTypeOptions* options);
+// Lays the options given over `meter`.
+void apply_meter_type_options(const MeterTypeOptions& options, MeterSettings* meter);
 
 // --settings FILE, --rise R, --fall R, --damping N, --gain G, --redraw N.
 struct MeterSettingsOptions {
@@ -17,6 +29,7 @@ struct MeterSettingsOptions {
     std::optional<long> damping;
     std::optional<double> gain;
     std::optional<long> redraw_interval;
+    MeterTypeOptions meter;  // added with the others
 };
 void add_meter_settings_options(cmdline::OptionParser& parser, MeterSettingsOptions* options);
 
@@ -26,6 +39,11 @@ void add_meter_settings_options(cmdline::OptionParser& parser, MeterSettingsOpti
 // the record loads what it holds and says so in `warning`.
 bool resolve_meter_settings(const MeterSettingsOptions& options, SettingsRecord* settings,
                             std::string* error, std::string* warning);
+// The same, with the meter settings of the file's extension block (or the
+// defaults) and the meter type options laid over them into `meter`. A
+// damaged block is said in `warning`.
+bool resolve_meter_settings(const MeterSettingsOptions& options, SettingsRecord* settings,
+                            MeterSettings* meter, std::string* error, std::string* warning);
 
 // The look given on the command line, laid over `settings`: each image
 // given replaces the record's, --no-white-transparent and --needle replace

@@ -82,7 +82,7 @@ MeterStep MeterSimulation::Step() {
         step.kind = MeterStep::Kind::kBlock;
         step.samples = fCurrent.data();
         step.frames = fPendingFrames;
-        window->NewData(fCurrent.data(), vuplay::kBlockFrames);
+        window->NewData(fCurrent.data(), vuplay::kBlockFrames, fRate);
         // NeedleValues resets the redraw count exactly when it decides to
         // draw; it draws then if the window is visible.
         step.drawn = ballistics().redraw_count.load(std::memory_order_relaxed) == 0 &&

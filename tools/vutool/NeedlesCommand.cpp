@@ -7,14 +7,18 @@
 // (%.9g); drawn is 1 where the step drew a frame. Pulses that only counted
 // blocks print nothing. With --json the same steps come as one JSON array
 // of objects {"t", "kind" ("block" or "pulse"), "left", "right", "drawn"},
-// one a line, for editors' scripts.
+// one a line, for editors' scripts. With --readings (a standard meter type)
+// each line goes on with the two needles' readings in the type's unit (VU,
+// dB, or BBC marks), "left_reading" and "right_reading" in JSON.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/MeterScale.h"
 #include "host/StandardOutput.h"
 #include "host/audio/AudioFile.h"
 #include "tools/vutool/Commands.h"
@@ -22,15 +26,32 @@
 #include "tools/vutool/MeterOptions.h"
 #include "tools/vutool/MeterSimulation.h"
 
+namespace {
+
+// A reading to two decimals; a needle at rest on the VU scale reads -inf
+// (null in JSON).
+std::string reading_text(double reading, bool json) {
+    if (std::isinf(reading)) {
+        return json ? "null" : "-inf";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", reading);
+    return text;
+}
+
+}  // namespace
+
 int needles_command(const std::vector<std::string>& args) {
     MeterSettingsOptions options;
     std::vector<std::string> files;
     bool json = false;
+    bool readings = false;
     cmdline::OptionParser parser("vutool needles");
     parser
         .Synopsis(
             "[--settings FILE] [--rise R] [--fall R] [--damping N] [--gain G]\n"
-            "[--redraw N] [--json] FILE")
+            "[--redraw N] [--meter TYPE] [--reference DBFS] [--peak-lamp on|off]\n"
+            "[--readings] [--json] FILE")
         .Description(
             "Plays an audio file through the meter on a simulated clock and prints one line\n"
             "a step: t kind left right drawn. t is in microseconds from the start; kind is b\n"
@@ -41,8 +62,12 @@ int needles_command(const std::vector<std::string>& args) {
             "the same microsecond; after the last block the pulses go on until both needles\n"
             "are at rest. With --json the same steps come as a JSON array of objects with\n"
             "the fields t, kind (\"block\" or \"pulse\"), left, right and drawn (true or\n"
-            "false), one a line.");
+            "false), one a line. With --readings (and a standard --meter type) each line\n"
+            "goes on with the needles' readings in the type's unit, left_reading and\n"
+            "right_reading in JSON.");
     add_meter_settings_options(parser, &options);
+    parser.Switch("--readings", "also print the needles' readings (VU, dB or BBC marks)",
+                  &readings);
     parser.Switch("--json", "print the steps as JSON", &json);
     parser.Operands("file", 1, 1, &files);
     if (const std::optional<int> status = parser.Handle(args)) {
@@ -51,13 +76,19 @@ int needles_command(const std::vector<std::string>& args) {
     const std::string& path = files.front();
 
     SettingsRecord settings;
+    MeterSettings meter_settings;
     std::string error, warning;
-    if (!resolve_meter_settings(options, &settings, &error, &warning)) {
+    if (!resolve_meter_settings(options, &settings, &meter_settings, &error, &warning)) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;
     }
     if (!warning.empty()) {
         std::fprintf(stderr, "vutool: %s\n", warning.c_str());
+    }
+    const MeterType type = meter_type_from_code(meter_settings.meter_type);
+    if (readings && !is_standard(type)) {
+        return parser.UsageError(
+            "--readings reads a printed scale: choose a standard type with --meter");
     }
     // The needles do not depend on the look: the built-in images spare the
     // user messages about images of a settings file.
@@ -68,7 +99,7 @@ int needles_command(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;
     }
-    std::unique_ptr<HeadlessMeter> meter = HeadlessMeter::Build(settings, &error);
+    std::unique_ptr<HeadlessMeter> meter = HeadlessMeter::Build(settings, meter_settings, &error);
     if (!meter) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;
@@ -87,17 +118,25 @@ int needles_command(const std::vector<std::string>& args) {
             continue;
         }
         const bool block = step.kind == MeterStep::Kind::kBlock;
+        char extra[96] = "";
+        if (readings) {
+            const double left = reading_of_position(type, step.left);
+            const double right = reading_of_position(type, step.right);
+            std::snprintf(extra, sizeof extra,
+                          json ? ", \"left_reading\": %s, \"right_reading\": %s" : " %s %s",
+                          reading_text(left, json).c_str(), reading_text(right, json).c_str());
+        }
         if (json) {
             std::printf("%s{\"t\": %" PRId64
                         ", \"kind\": \"%s\", \"left\": %.9g, \"right\": %.9g, "
-                        "\"drawn\": %s}",
+                        "\"drawn\": %s%s}",
                         separator, step.time, block ? "block" : "pulse", double(step.left),
-                        double(step.right), step.drawn ? "true" : "false");
+                        double(step.right), step.drawn ? "true" : "false", extra);
             separator = ",\n";
             continue;
         }
-        std::printf("%" PRId64 " %c %.9g %.9g %d\n", step.time, block ? 'b' : 'p',
-                    double(step.left), double(step.right), step.drawn ? 1 : 0);
+        std::printf("%" PRId64 " %c %.9g %.9g %d%s\n", step.time, block ? 'b' : 'p',
+                    double(step.left), double(step.right), step.drawn ? 1 : 0, extra);
     }
     if (json) {
         std::printf("%s]\n", *separator == '[' ? "[" : "\n");

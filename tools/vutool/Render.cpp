@@ -80,7 +80,8 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     if (!source) {
         return false;
     }
-    std::unique_ptr<HeadlessMeter> meter = HeadlessMeter::Build(job.settings, error, job.scale);
+    std::unique_ptr<HeadlessMeter> meter =
+        HeadlessMeter::Build(job.settings, job.meter, error, job.scale);
     if (!meter) {
         return false;
     }

@@ -18,7 +18,8 @@ struct RenderJob {
     std::string output;
     VideoFormat format = VideoFormat::kMp4;
     SettingsRecord settings;
-    int fps = 30;  // frames a second: fps / fps_den
+    MeterSettings meter;  // the extension block's settings
+    int fps = 30;         // frames a second: fps / fps_den
     int fps_den = 1;
     // The part of the song: from start microseconds for duration ones (-1:
     // to the end). The meter runs from the song's start all the same, so

@@ -129,7 +129,7 @@ int render_command(const std::vector<std::string>& args) {
     job.fps_den = int(fps.den);
     job.crf = int(crf);
     job.scale = float(scale);
-    if (!resolve_meter_settings(meter_options, &job.settings, &error, &warning)) {
+    if (!resolve_meter_settings(meter_options, &job.settings, &job.meter, &error, &warning)) {
         std::fprintf(stderr, "vutool: %s\n", error.c_str());
         return cmdline::kExitFailure;
     }

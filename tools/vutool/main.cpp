@@ -23,6 +23,8 @@ const Command kCommands[] = {
     {"render", render_command,
      "a video of the meter playing a file (.mp4 .webm .mkv .gif, %d.png)"},
     {"settings", settings_command, "each field of a settings file, one a line"},
+    {"measure", measure_command,
+     "a standard meter type's figures against its standard's requirements"},
 };
 
 }  // namespace
