@@ -18,6 +18,7 @@
 #include "engine/MeterType.h"
 #include "host/OptionParser.h"
 #include "host/StandardOutput.h"
+#include "storage/OutputFile.h"
 #include "tools/vutool/Commands.h"
 #include "tools/vutool/MeterOptions.h"
 
@@ -40,29 +41,27 @@ std::string requirement_text(const ConformanceFigure& f) {
     return text;
 }
 
-bool write_curve(MeterType type, double rate, int reference, const std::string& path) {
-    FILE* out = std::fopen(path.c_str(), "w");
-    if (!out) {
-        std::perror(("vutool: cannot write " + path).c_str());
-        return false;
-    }
+// The step response and its envelope as text, for --curve.
+std::string curve_text(MeterType type, double rate, int reference) {
+    std::string text;
+    char line[200];
     const double total = type == MeterType::kVu ? 3.0 : kStepOnSeconds + 4.0;
-    std::fprintf(out,
-                 "# vutool measure --meter %s: a 1 kHz sine at the reference level on at "
-                 "0 s, off at %g s; %g Hz, reference %d dBFS\n",
-                 meter_type_option(type), kStepOnSeconds, rate, reference);
+    std::snprintf(line, sizeof line,
+                  "# vutool measure --meter %s: a 1 kHz sine at the reference level on at "
+                  "0 s, off at %g s; %g Hz, reference %d dBFS\n",
+                  meter_type_option(type), kStepOnSeconds, rate, reference);
+    text += line;
     for (const StepPoint& p : step_response(type, rate, reference, kStepOnSeconds, total)) {
-        std::fprintf(out, "curve %.4f %s\n", p.time_s, number_text(p.level_db).c_str());
+        std::snprintf(line, sizeof line, "curve %.4f %s\n", p.time_s,
+                      number_text(p.level_db).c_str());
+        text += line;
     }
     for (const EnvelopePoint& e : step_envelope(type, kStepOnSeconds)) {
-        std::fprintf(out, "envelope %.4f %s %s\n", e.time_s, number_text(e.low_db).c_str(),
-                     number_text(e.high_db).c_str());
+        std::snprintf(line, sizeof line, "envelope %.4f %s %s\n", e.time_s,
+                      number_text(e.low_db).c_str(), number_text(e.high_db).c_str());
+        text += line;
     }
-    const bool written = std::fclose(out) == 0;
-    if (!written) {
-        std::perror(("vutool: cannot write " + path).c_str());
-    }
-    return written;
+    return text;
 }
 
 }  // namespace
@@ -71,8 +70,9 @@ int measure_command(const std::vector<std::string>& args) {
     MeterTypeOptions meter;
     long rate = 48000;
     std::string curve;
+    bool overwrite = false;
     cmdline::OptionParser parser("vutool measure");
-    parser.Synopsis("--meter TYPE [--rate HZ] [--reference DBFS] [--curve FILE]")
+    parser.Synopsis("--meter TYPE [--rate HZ] [--reference DBFS] [--curve FILE [-y]]")
         .Description(
             "Feeds the standard's test signals through the meter's own detectors, in 1024-\n"
             "frame blocks of 16-bit stereo as the meter gets them: a 1 kHz sine switched\n"
@@ -85,7 +85,8 @@ int measure_command(const std::vector<std::string>& args) {
                cmdline::integer(32000, 192000, &rate,
                                 "must be a whole number of Hz from 32000 to 192000"))
         .Value("--curve", "FILE", "also write the step response and its envelope to FILE",
-               cmdline::store(&curve));
+               cmdline::store(&curve))
+        .WithOverwrite(&overwrite);
     if (const std::optional<int> status = parser.Handle(args)) {
         return *status;
     }
@@ -95,6 +96,13 @@ int measure_command(const std::vector<std::string>& args) {
     }
     const MeterType type = *meter.type;
     const int reference = int(meter.reference_dbfs.value_or(REFERENCE_DEFAULT_DBFS));
+    const OutputRule rule{overwrite, {}};
+    if (!curve.empty()) {
+        if (const OutputRefusal refusal = check_output(curve, rule)) {
+            std::fprintf(stderr, "vutool: %s\n", refusal.message.c_str());
+            return refusal.ExitStatus();
+        }
+    }
 
     const std::vector<ConformanceFigure> figures =
         measure_conformance(type, double(rate), reference);
@@ -113,8 +121,12 @@ int measure_command(const std::vector<std::string>& args) {
         std::printf("all %zu figures within the requirements\n", figures.size());
     }
     cmdline::flush_standard_output();
-    if (!curve.empty() && !write_curve(type, double(rate), reference, curve)) {
-        return cmdline::kExitFailure;
+    if (!curve.empty()) {
+        const std::string text = curve_text(type, double(rate), reference);
+        if (const OutputRefusal refusal = write_output(curve, rule, text.data(), text.size())) {
+            std::fprintf(stderr, "vutool: %s\n", refusal.message.c_str());
+            return refusal.ExitStatus();
+        }
     }
     return failed > 0 ? cmdline::kExitFailure : cmdline::kExitOk;
 }
