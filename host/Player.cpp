@@ -427,6 +427,7 @@ bool Player::PlaySource(size_t index, AudioSource& source, const GoTo* cameBy, i
             slot.source = info;
             slot.blockIndex = position / kBlockFrames;
             slot.positionFrames = position;
+            slot.frames = frames;
             slot.end = false;
             position += frames;
             ++*next;
@@ -544,16 +545,19 @@ Player::Written Player::Deliver(int64_t first, int64_t end,
         return written;
     }
     // The latency reaches to the end of what was written: each block starts
-    // as many blocks earlier as were written after it.
+    // as long before that as the frames written from its start on last.
     const Clock::time_point now = Clock::now();
     const auto latency = std::chrono::microseconds(fSink->LatencyUsecs());
     const uint64_t generation = fGeneration.load(std::memory_order_relaxed);
-    for (int64_t s = first; s < end; ++s) {
+    auto played = [&](const Slot& slot) { return blockDuration * slot.frames / kBlockFrames; };
+    Clock::time_point start = now + latency + fOffset;
+    for (int64_t s = end - 1; s >= first; --s) {
         Slot& slot = SlotFor(s);
-        slot.heardAt = std::max(now, now + latency - (end - s) * blockDuration + fOffset);
+        start -= played(slot);
+        slot.heardAt = std::max(now, start);
         slot.generation = generation;
     }
-    fLastEnd = SlotFor(end - 1).heardAt + blockDuration;
+    fLastEnd = SlotFor(end - 1).heardAt + played(SlotFor(end - 1));
     Publish(end);
     return Written::All;
 }
@@ -609,13 +613,25 @@ void Player::WaitForFeeder(Clock::time_point until) {
     fWriterWaiting.store(false, std::memory_order_relaxed);
 }
 
-// Writes blocks [first, end) in one go, or two where they wrap around the ring.
+// Writes blocks [first, end) in one go, or two where they wrap around the
+// ring: of each block its own frames, the padding of a short one left out
+// (it ends a run, being the last of its source).
 Player::Written Player::WriteSlots(int64_t first, int64_t end) {
     while (first < end) {
         const size_t slot = IndexOf(first);
-        const int64_t run = std::min<int64_t>(end - first, int64_t(fRing.size() - slot));
+        const int64_t room = std::min<int64_t>(end - first, int64_t(fRing.size() - slot));
+        int64_t run = 0;
+        int64_t frames = 0;
+        while (run < room) {
+            const int own = fRing[slot + size_t(run)].frames;
+            frames += own;
+            ++run;
+            if (own < kBlockFrames) {
+                break;
+            }
+        }
         static_assert(sizeof(Block) == kBlockSamples * sizeof(int16_t), "blocks lie end to end");
-        const Written written = WriteFrames(fSamples[slot].data(), run * kBlockFrames);
+        const Written written = WriteFrames(fSamples[slot].data(), frames);
         if (written != Written::All) {
             return written;
         }
@@ -736,7 +752,7 @@ void Player::FeederLoop() {
         current = slot.source->index;
         // Shown as heard before the block is let go, so that a writer
         // throwing the rest away sees what was heard last.
-        fPosition.store(slot.positionFrames + kBlockFrames, std::memory_order_relaxed);
+        fPosition.store(slot.positionFrames + slot.frames, std::memory_order_relaxed);
         fCurrentSource.store(slot.source, std::memory_order_release);
         fHeard.fetch_add(1, std::memory_order_relaxed);
         FinishedWith();

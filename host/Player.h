@@ -170,6 +170,10 @@ private:
         const SourceInfo* source = nullptr;  // in fInfo
         int64_t blockIndex = 0;
         int64_t positionFrames = 0;
+        // The frames of the block that are the source's: a file's last block
+        // is padded with silence, which the consumer gets but the sink does
+        // not play, so that the file ends when its own samples are heard.
+        int frames = kBlockFrames;
         Clock::time_point heardAt;
         uint64_t generation = 0;  // fGeneration when it was written
         bool end = false;         // no samples: the input is over once this is heard

@@ -28,16 +28,20 @@ BlockPacer::TimePoint BlockPacer::Deadline(int64_t index) const {
     return fStart + std::chrono::nanoseconds(frames_to_ns(index * kBlockFrames, fRate));
 }
 
-BlockPacer::TimePoint BlockPacer::Next(TimePoint now) {
-    TimePoint due = Deadline(fIndex);
+BlockPacer::TimePoint BlockPacer::Next(TimePoint now, int frames) {
+    TimePoint due = fStart + std::chrono::nanoseconds(frames_to_ns(fFrames, fRate));
     if (now - due > kMaxLag) {
         fStart = now;
-        fIndex = 0;
+        fFrames = 0;
         ++fRestarts;
         due = fStart;
     }
-    ++fIndex;
+    fFrames += frames;
     return due;
+}
+
+BlockPacer::TimePoint BlockPacer::End() const {
+    return fStart + std::chrono::nanoseconds(frames_to_ns(fFrames, fRate));
 }
 
 }  // namespace vuplay

@@ -1,10 +1,13 @@
-// The schedule of a clock-paced output: block n is due at start + n * 1024 /
-// rate seconds, computed from the block index in exact integer nanoseconds,
-// so that no rounding or late wake-up ever accumulates into drift.
+// The schedule of a clock-paced output: a block is due at start + F / rate
+// seconds, F the frames scheduled before it (1024 a block, a file's short
+// last block its own), computed in exact integer nanoseconds, so that no
+// rounding or late wake-up ever accumulates into drift.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+
+#include "host/audio/AudioSource.h"
 
 namespace vuplay {
 
@@ -22,16 +25,21 @@ public:
 
     // start + index blocks, floored to the nanosecond.
     TimePoint Deadline(int64_t index) const;
-    // The deadline of the next block, given the current time; advances.
-    TimePoint Next(TimePoint now);
+    // The deadline of the next block, given the current time; advances by
+    // `frames` (a short block, a file's last, advances by its own frames).
+    TimePoint Next(TimePoint now, int frames = kBlockFrames);
 
-    int64_t BlocksScheduled() const { return fIndex; }
+    // Where the last block scheduled ends.
+    TimePoint End() const;
+
+    // Whole blocks scheduled so far.
+    int64_t BlocksScheduled() const { return fFrames / kBlockFrames; }
     int64_t Restarts() const { return fRestarts; }
 
 private:
     int fRate;
     TimePoint fStart;
-    int64_t fIndex = 0;  // of the next block, counted from fStart
+    int64_t fFrames = 0;  // where the next block starts, counted from fStart
     int64_t fRestarts = 0;
 };
 

@@ -34,10 +34,13 @@ int64_t ClockSink::WriteSome(const int16_t*, int64_t frames, std::string*) {
     if (fInterrupted.load(std::memory_order_acquire)) {
         return -1;
     }
-    for (int64_t i = 0; i < blocks; ++i) {
-        fWrittenEnd = fPacer->Next(BlockPacer::Clock::now()) + blockDuration;
+    // A short block (a file's last) lasts as long as its own frames.
+    const int64_t taken = std::min(frames, blocks * kBlockFrames);
+    for (int64_t done = 0; done < taken; done += kBlockFrames) {
+        fPacer->Next(BlockPacer::Clock::now(), int(std::min<int64_t>(kBlockFrames, taken - done)));
+        fWrittenEnd = fPacer->End();
     }
-    return std::min(frames, blocks * kBlockFrames);
+    return taken;
 }
 
 int64_t ClockSink::LatencyUsecs() {

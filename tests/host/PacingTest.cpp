@@ -53,6 +53,17 @@ TEST(BlockPacer, AnEarlyCallerGetsTheScheduledDeadlineNotNow) {
     EXPECT_EQ(pacer.Next(kStart - 1s), pacer.Deadline(1));
 }
 
+TEST(BlockPacer, AShortLastBlockEndsWhenItsOwnFramesDo) {
+    // Five frames at 1 Hz: five seconds, not the 1024 of a padded block.
+    BlockPacer pacer(1, kStart);
+    EXPECT_EQ(pacer.Next(kStart, 5), kStart);
+    EXPECT_EQ(pacer.End() - kStart, 5s);
+    BlockPacer file(100, kStart);
+    file.Next(kStart);
+    file.Next(kStart, 76);
+    EXPECT_EQ(file.End() - kStart, 11s) << "1024 + 76 frames at 100 Hz";
+}
+
 TEST(BlockPacer, ALongStallRestartsTheScheduleInsteadOfRushingThroughIt) {
     BlockPacer pacer(48000, kStart);
     for (int i = 0; i < 10; ++i) {

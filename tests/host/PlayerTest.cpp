@@ -153,6 +153,40 @@ TEST(Player, HandsOnEveryBlockOfEverySourceInOrderThenEndsTheInput) {
     EXPECT_EQ(player.SourcesFailed(), 1);
 }
 
+// Counts the frames it is handed.
+class CountingSink : public ClockSink {
+public:
+    int64_t WriteSome(const int16_t* samples, int64_t frames, std::string* error) override {
+        const int64_t taken = ClockSink::WriteSome(samples, frames, error);
+        written.fetch_add(std::max<int64_t>(taken, 0));
+        return taken;
+    }
+    std::atomic<int64_t> written{0};
+};
+
+TEST(Player, AFilesLastBlockIsPlayedForItsOwnFramesWhileTheConsumerGetsItWhole) {
+    // One block of 16 frames at 1024 Hz: 16 ms of sound, where the padded
+    // block would play for a second.
+    std::vector<SourceEntry> sources;
+    sources.push_back(
+        {[](std::string*) { return std::make_unique<CountingSource>(1, 16, 1024); }, "short"});
+    RecordingConsumer consumer;
+    StopSignal stop;
+    Console console;
+    auto sink = std::make_unique<CountingSink>();
+    CountingSink* counted = sink.get();
+    Player player(std::move(sources), std::move(sink), consumer, stop, console);
+    const auto started = std::chrono::steady_clock::now();
+    player.Start();
+    ASSERT_EQ(stop.Wait(10s), StopReason::EndOfInput);
+    const auto ended = std::chrono::steady_clock::now();
+    EXPECT_EQ(counted->written.load(), 16);
+    player.Stop();
+    ASSERT_EQ(consumer.Blocks().size(), 1u);
+    EXPECT_TRUE(consumer.Blocks()[0].uniform) << "the whole block, as the source filled it";
+    EXPECT_LT(ended - started, 500ms) << "ended when its 16 frames were heard";
+}
+
 TEST(Player, ASinkThatCannotOpenIsReplacedByTheClock) {
     std::vector<SourceEntry> sources;
     sources.push_back(counting(4, kBlockFrames));

@@ -133,6 +133,32 @@ TEST_F(VuplayTest, SigtermSigintAndSighupCleanUpSoTheSettingsAreSaved) {
     }
 }
 
+TEST_F(VuplayTest, AFileEndsWhenItsOwnSamplesHaveBeenHeardNotItsPaddedBlock) {
+    struct Case {
+        int rate;
+        int frames;
+        std::chrono::milliseconds lasts;  // its padded block would last 1024 / rate s
+    };
+    for (const Case& c : {Case{1, 2, 2000ms}, Case{100, 100, 1000ms}}) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz");
+        SF_INFO info{};
+        info.channels = 2;
+        info.samplerate = c.rate;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(dir.File("short.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<short> samples(size_t(c.frames) * 2, 1000);
+        sf_writef_short(file, samples.data(), c.frames);
+        sf_close(file);
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(Run({"--no-audio", dir.File("short.wav")}), 0) << Stderr();
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(took, c.lasts);
+        EXPECT_LT(took, c.lasts + 2s) << "played for the padding too";
+        EXPECT_EQ(renders_at_cleanup(Log()), 1) << "the meter still gets the whole block";
+    }
+}
+
 TEST_F(VuplayTest, FilesPlayToTheirEndThenItStopsByItself) {
     // Half a second of mono 16-bit at 22050 Hz, then a short second file.
     for (auto [name, frames] : {std::pair{"one.wav", 11025}, std::pair{"two.wav", 2000}}) {
