@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <memory>
 
+#include "host/audio/PulseApps.h"
+
 #include "translation/PngEncoder.h"
 
 namespace vuplay {
@@ -15,6 +17,7 @@ cmdline::OptionParser command_line_parser(Options* o) {
         bool demo = false;
         bool listen = false;
         bool jack = false;
+        bool listenApp = false;
         std::string connect;
     };
     auto asked = std::make_shared<Asked>();
@@ -29,6 +32,9 @@ cmdline::OptionParser command_line_parser(Options* o) {
                   "meter JACK ports: by default the first two\n"
                   "physical capture ports")
         .Synopsis("--list-sources", "the sources --listen can meter")
+        .Synopsis("--listen-app NAME|PID|REGEX",
+                  "meter one application's stream alone, and its next ones")
+        .Synopsis("--list-apps", "what applications play, for --listen-app")
         .WithVersion()
         .Switch("--demo", "play the built-in test signal", &asked->demo)
         .OptionalValue("--listen", "SOURCE",
@@ -40,6 +46,26 @@ cmdline::OptionParser command_line_parser(Options* o) {
                            o->listenSource = source;
                            return std::string();
                        })
+        .Value("--listen-app", "NAME|PID|REGEX",
+               "meter what one application plays, alone: by its name (or its\n"
+               "program's), its process id, or a regular expression found in\n"
+               "its name; follows it to its next stream, the needles at rest while\n"
+               "it plays nothing",
+               [o, asked](const std::string& app) {
+                   if (app.empty()) {
+                       return std::string("needs an application's name, process id or pattern");
+                   }
+                   if (const std::string problem = app_pattern_problem(app); !problem.empty()) {
+                       return "'" + app + "' is not a regular expression: " + problem;
+                   }
+                   asked->listenApp = true;
+                   o->listenApp = app;
+                   return std::string();
+               })
+        .Switch("--list-apps",
+                "list the streams applications play: application, process id,\n"
+                "media name and sink",
+                &o->listApps)
         .Switch("--jack", "meter two JACK ports as the client \"vu-meter\"", &asked->jack)
         .Value("--connect", "PORT_L,PORT_R",
                "with --jack: the ports to meter, by name or by a regular expression\n"
@@ -136,17 +162,23 @@ cmdline::OptionParser command_line_parser(Options* o) {
             if (!o->snapshotPath.empty() && !is_png_name(o->snapshotPath)) {
                 return "--snapshot takes a .png name, not '" + o->snapshotPath + "'";
             }
-            if (o->listSources &&
-                (asked->demo || asked->listen || asked->jack || !o->files.empty())) {
+            const bool input_asked = asked->demo || asked->listen || asked->listenApp ||
+                                     asked->jack || !o->files.empty();
+            if (o->listSources && (input_asked || o->listApps)) {
                 return "--list-sources takes no input to play";
             }
-            if (int(asked->demo) + int(asked->listen) + int(asked->jack) > 1) {
-                return "--demo, --listen and --jack exclude each other";
+            if (o->listApps && input_asked) {
+                return "--list-apps takes no input to play";
             }
-            const char* input = asked->demo     ? "--demo"
-                                : asked->listen ? "--listen"
-                                : asked->jack   ? "--jack"
-                                                : nullptr;
+            if (int(asked->demo) + int(asked->listen) + int(asked->listenApp) + int(asked->jack) >
+                1) {
+                return "--demo, --listen, --listen-app and --jack exclude each other";
+            }
+            const char* input = asked->demo        ? "--demo"
+                                : asked->listen    ? "--listen"
+                                : asked->listenApp ? "--listen-app"
+                                : asked->jack      ? "--jack"
+                                                   : nullptr;
             if (input && !o->files.empty()) {
                 return std::string(input) + " takes no FILE (got '" + o->files.front() + "')";
             }
@@ -159,10 +191,10 @@ cmdline::OptionParser command_line_parser(Options* o) {
                            "'";
                 }
             }
-            o->mode = asked->listen      ? InputMode::Listen
-                      : asked->jack      ? InputMode::Jack
-                      : o->files.empty() ? InputMode::Demo
-                                         : InputMode::Files;
+            o->mode = asked->listen || asked->listenApp ? InputMode::Listen
+                      : asked->jack                     ? InputMode::Jack
+                      : o->files.empty()                ? InputMode::Demo
+                                                        : InputMode::Files;
             return {};
         })
         .Epilogue(

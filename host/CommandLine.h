@@ -5,6 +5,8 @@
 //   vuplay --listen [SOURCE]        meter live input (default: the default sink's monitor)
 //   vuplay --jack [--connect PORT_L,PORT_R]   meter JACK ports
 //   vuplay --list-sources           the sound server's sources, for --listen
+//   vuplay --listen-app NAME|PID|REGEX   meter one application's stream
+//   vuplay --list-apps              what applications play, for --listen-app
 //     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png  -y
 //     --seconds S  --no-audio  --prefs  --scale N  --meter TYPE
 //     --reference DBFS  --peak-lamp on|off  --help  --version
@@ -28,6 +30,7 @@ struct Options {
     InputMode mode = InputMode::Demo;
     std::vector<std::string> files;
     std::string listenSource;  // empty: the default sink's monitor
+    std::string listenApp;     // not empty (with InputMode::Listen): that application alone
     // What feeds the JACK inputs (names or patterns); both empty: the first
     // physical capture ports. One port given feeds both.
     std::string jackLeft;
@@ -43,6 +46,7 @@ struct Options {
     float scale = 0;           // 1 to 4 in quarters; 0: as the display suggests
     int offsetMs = 0;          // -500 to 500: every block is shown this much later
     bool listSources = false;  // list them and exit
+    bool listApps = false;     // list what plays and exit
     // The meter type and its settings, written into the settings file
     // before the add-on starts (kept there, as the Meter tab keeps them).
     MeterOverride meter;

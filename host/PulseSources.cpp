@@ -92,20 +92,18 @@ bool finished(pa_operation* operation) {
     return !operation || pa_operation_get_state(operation) != PA_OPERATION_RUNNING;
 }
 
-}  // namespace
-
-std::optional<PulseSourceList> list_pulse_sources(const char* server, std::string* error) {
-    Connection connection;
+// Connects `connection` to `server`, with a deadline for every answer.
+bool connect(Connection& connection, const char* server, std::string* error) {
     pa_mainloop_api* api = pa_mainloop_get_api(connection.loop);
     connection.context = pa_context_new(api, "vuplay");
     if (!connection.context) {
         *error = "cannot reach the sound server: out of memory";
-        return std::nullopt;
+        return false;
     }
     if (pa_context_connect(connection.context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         *error = std::string("cannot reach the sound server: ") +
                  pa_strerror(pa_context_errno(connection.context));
-        return std::nullopt;
+        return false;
     }
     timeval when{};
     pa_timeval_add(pa_gettimeofday(&when), kAnswerTimeoutUsecs);
@@ -115,19 +113,17 @@ std::optional<PulseSourceList> list_pulse_sources(const char* server, std::strin
             *static_cast<bool*>(userdata) = true;
         },
         &connection.timedOut);
-
     auto ready = [&] { return pa_context_get_state(connection.context) == PA_CONTEXT_READY; };
-    if (!connection.RunUntil(ready, error)) {
-        return std::nullopt;
-    }
-    Answers answers;
-    pa_operation* serverInfo =
-        pa_context_get_server_info(connection.context, on_server_info, &answers);
-    pa_operation* sourceInfo =
-        pa_context_get_source_info_list(connection.context, on_source_info, &answers);
-    const bool answered =
-        connection.RunUntil([&] { return finished(serverInfo) && finished(sourceInfo); }, error);
-    for (pa_operation* operation : {serverInfo, sourceInfo}) {
+    return connection.RunUntil(ready, error);
+}
+
+// Runs until every operation has finished, then lets them go; false when
+// the server failed or did not answer in time.
+bool run_operations(Connection& connection, std::initializer_list<pa_operation*> operations,
+                    std::string* error) {
+    const bool answered = connection.RunUntil(
+        [&] { return std::all_of(operations.begin(), operations.end(), finished); }, error);
+    for (pa_operation* operation : operations) {
         if (operation && !finished(operation)) {
             pa_operation_cancel(operation);
         }
@@ -135,7 +131,73 @@ std::optional<PulseSourceList> list_pulse_sources(const char* server, std::strin
             pa_operation_unref(operation);
         }
     }
-    if (!answered) {
+    return answered;
+}
+
+}  // namespace
+
+std::optional<std::vector<PulseApp>> list_pulse_apps(const char* server, std::string* error) {
+    Connection connection;
+    if (!connect(connection, server, error)) {
+        return std::nullopt;
+    }
+    struct Apps {
+        std::vector<PulseApp> apps;
+        std::vector<std::pair<uint32_t, std::string>> sinks;
+        bool appsDone = false;
+        bool sinksDone = false;
+    } answers;
+    pa_operation* inputs = pa_context_get_sink_input_info_list(
+        connection.context,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+            auto* apps = static_cast<Apps*>(userdata);
+            if (eol != 0 || !info) {
+                apps->appsDone = true;
+                return;
+            }
+            apps->apps.push_back(app_of(*info));
+        },
+        &answers);
+    pa_operation* sinks = pa_context_get_sink_info_list(
+        connection.context,
+        [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+            auto* apps = static_cast<Apps*>(userdata);
+            if (eol != 0 || !info) {
+                apps->sinksDone = true;
+                return;
+            }
+            apps->sinks.emplace_back(info->index, info->name ? info->name : "");
+        },
+        &answers);
+    if (!run_operations(connection, {inputs, sinks}, error)) {
+        return std::nullopt;
+    }
+    if (!answers.appsDone || !answers.sinksDone) {
+        *error = std::string("the sound server would not list what plays: ") +
+                 pa_strerror(pa_context_errno(connection.context));
+        return std::nullopt;
+    }
+    for (PulseApp& app : answers.apps) {
+        for (const auto& [index, name] : answers.sinks) {
+            if (index == app.sink) {
+                app.sinkName = name;
+            }
+        }
+    }
+    return std::move(answers.apps);
+}
+
+std::optional<PulseSourceList> list_pulse_sources(const char* server, std::string* error) {
+    Connection connection;
+    if (!connect(connection, server, error)) {
+        return std::nullopt;
+    }
+    Answers answers;
+    pa_operation* serverInfo =
+        pa_context_get_server_info(connection.context, on_server_info, &answers);
+    pa_operation* sourceInfo =
+        pa_context_get_source_info_list(connection.context, on_source_info, &answers);
+    if (!run_operations(connection, {serverInfo, sourceInfo}, error)) {
         return std::nullopt;
     }
     if (!answers.serverDone || !answers.sourcesDone) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/PulseApps.h"
+
 namespace vuplay {
 
 struct PulseSource {
@@ -39,5 +41,10 @@ struct PulseSourceList {
 // sources, waiting at most a few seconds. Nothing, and a message, when it
 // cannot be reached. Any thread; runs a main loop of its own.
 std::optional<PulseSourceList> list_pulse_sources(const char* server, std::string* error);
+
+// The streams applications play, in the server's order, each with its
+// sink's name: what `vuplay --list-apps` prints. The same waiting and
+// failures as list_pulse_sources.
+std::optional<std::vector<PulseApp>> list_pulse_apps(const char* server, std::string* error);
 
 }  // namespace vuplay

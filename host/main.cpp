@@ -166,6 +166,22 @@ void show_progress(Console& console, const Player& player) {
 }
 
 // --list-sources: the table on stdout.
+// --list-apps: the table on stdout.
+int list_apps(Console& console) {
+    std::string error;
+    const std::optional<std::vector<PulseApp>> apps = list_pulse_apps(nullptr, &error);
+    if (!apps) {
+        console.Message(error);
+        return kExitFailure;
+    }
+    if (apps->empty()) {
+        console.Message("no application plays through the sound server");
+        return kExitOk;
+    }
+    std::fputs(apps_table(*apps).c_str(), stdout);
+    return kExitOk;
+}
+
 int list_sources(Console& console) {
     std::string error;
     const std::optional<PulseSourceList> list = list_pulse_sources(nullptr, &error);
@@ -238,6 +254,9 @@ int run(const Options& options, bool displayChosen) {
     if (options.listSources) {
         return list_sources(console);
     }
+    if (options.listApps) {
+        return list_apps(console);
+    }
     // The snapshot asked for is checked before anything plays: a file that
     // exists (without -y), one of the files played, a folder that is not
     // there would only be found at the end.
@@ -270,7 +289,12 @@ int run(const Options& options, bool displayChosen) {
     stop.WatchForFirstRequest(request_app_quit);
 
     std::unique_ptr<AudioSource> live;
-    if (options.mode == InputMode::Listen) {
+    if (options.mode == InputMode::Listen && !options.listenApp.empty()) {
+        // Waits for the application (and the server) as long as it takes.
+        live = PulseInputSource::AwaitApp(
+            options.listenApp, nullptr,
+            [&console](const std::string& text) { console.Message(text); });
+    } else if (options.mode == InputMode::Listen) {
         live = open_live_input(options.listenSource, console);
         if (!live) {
             return kExitFailure;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/audio/PulseApps.h"
 #include "host/audio/PulseLoop.h"
 
 namespace vuplay {
@@ -71,6 +72,13 @@ std::unique_ptr<PulseInputSource> PulseInputSource::Await(const std::string& sou
     return std::unique_ptr<PulseInputSource>(new PulseInputSource(source, server, std::move(say)));
 }
 
+std::unique_ptr<PulseInputSource> PulseInputSource::AwaitApp(const std::string& app,
+                                                             const char* server, Notice say) {
+    std::unique_ptr<PulseInputSource> input(new PulseInputSource(app, server, std::move(say)));
+    input->fApp = app;
+    return input;
+}
+
 PulseInputSource::PulseInputSource(std::string source, const char* server, Notice say)
     : fAsked(source.empty() ? kDefaultMonitor : std::move(source)),
       fName(fAsked),
@@ -96,7 +104,95 @@ bool PulseInputSource::Connect(std::string* error) {
         *error = "cannot listen to " + fAsked + ": " + reason;
         return false;
     }
+    Subscribe();
     return ConnectStream(error);
+}
+
+// With the loop locked, once a context: the server's news of sinks (their
+// latency) and of streams (an application's next one).
+void PulseInputSource::Subscribe() {
+    pa_context* context = fLoop->Context();
+    if (context == fSubscribed) {
+        return;
+    }
+    fSubscribed = context;
+    pa_context_set_subscribe_callback(context, OnServerEvent, this);
+    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK |
+                                             (fApp.empty() ? 0 : PA_SUBSCRIPTION_MASK_SINK_INPUT));
+    if (pa_operation* subscribe = pa_context_subscribe(context, mask, nullptr, nullptr)) {
+        pa_operation_unref(subscribe);
+    }
+}
+
+// With the loop locked: the stream of the application asked for (the
+// first the server lists) and the monitor of the sink it plays to. False
+// with a reason when it plays nothing.
+bool PulseInputSource::FindAppStream(uint32_t* input, std::string* monitor, std::string* error) {
+    struct Search {
+        PulseInputSource* self;
+        const std::string& app;
+        bool found = false;
+        PulseApp stream;
+        std::string monitor;
+        bool done = false;
+    } search{this, fApp, false, {}, {}, false};
+    auto wait_for = [&](pa_operation* operation) {
+        search.done = false;
+        bool waited = operation != nullptr;
+        while (waited && !search.done &&
+               pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+            waited = fLoop->Wait();
+        }
+        if (operation) {
+            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+                pa_operation_cancel(operation);  // its callback must not run after this
+            }
+            pa_operation_unref(operation);
+        }
+        return waited && search.done;
+    };
+    fNewStream = false;
+    const bool listed = wait_for(pa_context_get_sink_input_info_list(
+        fLoop->Context(),
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* userdata) {
+            auto* s = static_cast<Search*>(userdata);
+            if (eol != 0 || !info) {
+                s->done = true;
+                s->self->fLoop->Wake();
+                return;
+            }
+            const PulseApp app = app_of(*info);
+            if (!s->found && app_matches(app, s->app)) {
+                s->found = true;
+                s->stream = app;
+            }
+        },
+        &search));
+    if (!listed || !search.found) {
+        *error = listed ? fApp + " plays nothing" : "cannot listen to " + fApp;
+        return false;
+    }
+    const bool sinkKnown = wait_for(pa_context_get_sink_info_by_index(
+        fLoop->Context(), search.stream.sink,
+        [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+            auto* s = static_cast<Search*>(userdata);
+            if (eol == 0 && info && info->monitor_source_name) {
+                s->monitor = info->monitor_source_name;
+            }
+            if (eol != 0) {
+                s->done = true;
+                s->self->fLoop->Wake();
+            }
+        },
+        &search));
+    if (!sinkKnown || search.monitor.empty()) {
+        *error = "cannot listen to " + fApp + ": its sink has no monitor";
+        return false;
+    }
+    *input = search.stream.index;
+    *monitor = search.monitor;
+    fName = search.stream.application;
+    return true;
 }
 
 bool PulseInputSource::ConnectStream(std::string* error) {
@@ -118,7 +214,16 @@ bool PulseInputSource::ConnectStream(std::string* error) {
     }
     pa_stream_set_state_callback(fStream, wake_on_stream, fLoop.get());
     pa_stream_set_read_callback(fStream, OnData, this);
-    if (pa_stream_connect_record(fStream, fAsked.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+    std::string device = fAsked;
+    if (!fApp.empty()) {
+        uint32_t input = 0;
+        if (!FindAppStream(&input, &device, error)) {
+            PulseLoop::CloseStream(fStream);
+            return false;
+        }
+        pa_stream_set_monitor_stream(fStream, input);
+    }
+    if (pa_stream_connect_record(fStream, device.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
         *error = "cannot listen to " + fAsked + ": " + fLoop->LastError();
         PulseLoop::CloseStream(fStream);
         return false;
@@ -134,7 +239,8 @@ bool PulseInputSource::ConnectStream(std::string* error) {
             return false;
         }
     }
-    if (const char* name = pa_stream_get_device_name(fStream)) {
+    const char* name = pa_stream_get_device_name(fStream);
+    if (name && fApp.empty()) {
         fName = name;
     }
     fTaken.clear();
@@ -152,6 +258,13 @@ void PulseInputSource::Lost() {
     const std::string reason = fLoop->LastError();
     PulseLoop::CloseStream(fStream);
     fTaken.clear();
+    if (!serverGone && !fApp.empty()) {
+        // The application's stream ended: its next is waited for quietly.
+        fFollowing = true;
+        fWaitSaid = true;
+        return;
+    }
+    fFollowing = false;
     fSay(serverGone ? std::string("the sound server went away: waiting for it")
                     : "lost the input " + fName + " (" + reason + "): waiting for it");
     fWaitSaid = true;
@@ -161,14 +274,18 @@ void PulseInputSource::Lost() {
 // first time at once when `tryAtOnce`). False once interrupted.
 bool PulseInputSource::WaitForInput(bool tryAtOnce) {
     for (bool first = true;; first = false) {
-        if (!(first && tryAtOnce) && !fLoop->Sleep(kRetryInterval)) {
+        // An application's next stream is looked for as soon as one begins.
+        if (!(first && tryAtOnce) && !fLoop->Sleep(kRetryInterval, &fNewStream)) {
             return false;
         }
         std::string reason;
         if (!fLoop->Connect(fHasServer ? fServer.c_str() : nullptr, "vuplay", &reason)) {
             reason = "cannot reach the sound server (" + reason + ")";
-        } else if (ConnectStream(&reason)) {
-            fSay("metering " + fName + (fMetered ? " again" : ""));
+        } else if (Subscribe(), ConnectStream(&reason)) {
+            if (!fFollowing) {
+                fSay("metering " + fName + (fMetered ? " again" : ""));
+            }
+            fFollowing = false;
             fMetered = true;
             fWaitSaid = false;
             return true;
@@ -231,11 +348,6 @@ void PulseInputSource::WatchSink() {
     fSinkIndex = kNoSink;
     fSinkLatencyUsecs = 0;
     pa_context* context = fLoop->Context();
-    pa_context_set_subscribe_callback(context, OnServerEvent, this);
-    if (pa_operation* subscribe =
-            pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr)) {
-        pa_operation_unref(subscribe);
-    }
     const uint32_t source = pa_stream_get_device_index(fStream);
     if (pa_operation* ask =
             pa_context_get_source_info_by_index(context, source, OnSourceInfo, this)) {
@@ -262,6 +374,10 @@ void PulseInputSource::OnServerEvent(pa_context*, pa_subscription_event_type_t t
     if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE &&
         index == self->fSinkIndex) {
         self->AskSinkLatency();
+    }
+    if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT && kind == PA_SUBSCRIPTION_EVENT_NEW) {
+        self->fNewStream = true;  // perhaps the application's next
+        self->fLoop->Wake();
     }
 }
 

@@ -51,9 +51,15 @@ public:
     static std::unique_ptr<PulseInputSource> Open(const std::string& source, const char* server,
                                                   std::string* error, Notice say = {});
     // Never null: connects on the first read, waiting for the server and the
-    // source as for ones that went away; `waitingFor` is said if it has to.
+    // source as for ones that went away, and saying so.
     static std::unique_ptr<PulseInputSource> Await(const std::string& source, const char* server,
                                                    Notice say);
+    // The same for one application's stream alone (`app`: see app_matches
+    // in PulseApps.h), through the monitor of that sink input: when the
+    // stream ends, the input waits for the application's next one (the next
+    // track), the needles at rest meanwhile.
+    static std::unique_ptr<PulseInputSource> AwaitApp(const std::string& app, const char* server,
+                                                      Notice say);
     ~PulseInputSource() override;
 
     int ReadBlock(Block& block) override;
@@ -70,6 +76,8 @@ public:
 private:
     PulseInputSource(std::string source, const char* server, Notice say);
     bool Connect(std::string* error);
+    void Subscribe();
+    bool FindAppStream(uint32_t* input, std::string* monitor, std::string* error);
     bool ConnectStream(std::string* error);
     void Lost();
     bool WaitForInput(bool tryAtOnce);
@@ -83,6 +91,7 @@ private:
     bool TakeFragments(bool forReader);
 
     std::string fAsked;  // connected to by this name, also again
+    std::string fApp;    // not empty: that application's stream, through its sink's monitor
     std::string fName;
     std::string fServer;
     bool fHasServer;
@@ -99,6 +108,7 @@ private:
     // has been said.
     bool fMetered = false;
     bool fWaitSaid = false;
+    bool fFollowing = false;  // waiting for an application's next stream
     // The sink a monitor watches and its latency: set by the loop's
     // callbacks and read by the reader, both with the loop locked.
     static constexpr uint32_t kNoSink = UINT32_MAX;  // PA_INVALID_INDEX: not a monitor
@@ -106,6 +116,10 @@ private:
     int64_t fSinkLatencyUsecs = 0;
     Clock::time_point fNextLatencyAsk;  // reader
     Clock::time_point fLastHeardAt;     // reader
+    // With the loop locked: the context the server's events are asked of,
+    // and whether a new stream began since the last look for the app's.
+    pa_context* fSubscribed = nullptr;
+    bool fNewStream = false;
 };
 
 }  // namespace vuplay

@@ -54,7 +54,7 @@ bool PulseLoop::Wait() {
     return !fInterrupted;
 }
 
-bool PulseLoop::Sleep(std::chrono::milliseconds time) {
+bool PulseLoop::Sleep(std::chrono::milliseconds time, const bool* cut) {
     if (fInterrupted || !Start()) {
         return false;
     }
@@ -76,7 +76,7 @@ bool PulseLoop::Sleep(std::chrono::milliseconds time) {
     if (!event) {
         return !fInterrupted;
     }
-    while (!alarm.rang && !fInterrupted) {
+    while (!alarm.rang && !fInterrupted && !(cut && *cut)) {
         pa_threaded_mainloop_wait(fLoop);
     }
     api->time_free(event);

@@ -40,9 +40,10 @@ public:
     // With the lock held: sleeps until a callback calls Wake(); false at once
     // and from then on after Interrupt().
     bool Wait();
-    // With the lock held: sleeps for `time` (callbacks' wake-ups aside);
-    // false at once, or as soon as Interrupt() comes.
-    bool Sleep(std::chrono::milliseconds time);
+    // With the lock held: sleeps for `time` (callbacks' wake-ups aside), or
+    // until a callback sets `*cut` (and wakes the loop's owner); false at
+    // once, or as soon as Interrupt() comes.
+    bool Sleep(std::chrono::milliseconds time, const bool* cut = nullptr);
     // With the lock held: Interrupt() came.
     bool Interrupted() const { return fInterrupted; }
     // From a callback on the loop's thread, or with the lock held.

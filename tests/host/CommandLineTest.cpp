@@ -80,6 +80,12 @@ TEST(CommandLine, GoodCommandLines) {
         {{"--listen", "--offset", "-200"}, [](const Options& o) { EXPECT_EQ(o.offsetMs, -200); }},
         {{"--offset=500"}, [](const Options& o) { EXPECT_EQ(o.offsetMs, 500); }},
         {{"--scale=1.75"}, [](const Options& o) { EXPECT_EQ(o.scale, 1.75f); }},
+        {{"--listen-app", "fire.*x"},
+         [](const Options& o) {
+             EXPECT_EQ(o.mode, InputMode::Listen);
+             EXPECT_EQ(o.listenApp, "fire.*x");
+         }},
+        {{"--list-apps"}, [](const Options& o) { EXPECT_TRUE(o.listApps); }},
         {{"--", "--odd-name.wav", "-"},
          [](const Options& o) {
              EXPECT_EQ(o.files, (std::vector<std::string>{"--odd-name.wav", "-"}));
@@ -116,6 +122,9 @@ TEST(CommandLine, BadCommandLinesSayWhatIsWrong) {
         {{"--scale", "5"}, "number from 1 to 4 in steps of 0.25"},
         {{"--scale=1.3"}, "number from 1 to 4 in steps of 0.25"},
         {{"--offset", "501"}, "milliseconds from -500 to 500"},
+        {{"--listen-app", "(mpv"}, "'(mpv' is not a regular expression"},
+        {{"--listen-app", "mpv", "--listen"}, "exclude each other"},
+        {{"--list-apps", "song.flac"}, "--list-apps takes no input to play"},
         {{"--offset=0.5"}, "milliseconds from -500 to 500"},
         {{"--plugin"}, "--plugin needs a value"},
         {{"--plugin="}, "--plugin needs a value"},

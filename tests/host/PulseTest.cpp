@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "RunProgram.h"
@@ -844,6 +845,92 @@ TEST_F(PulseTest, AMonitorsBlocksAreHeardTheSinksLatencyAndTheOffsetAfterTheSink
     const auto later = std::chrono::nanoseconds(meter.fAt.load() - listener.CapturedAt());
     EXPECT_GT(later, 150ms) << std::chrono::duration<double>(later).count() << " s";
     EXPECT_LT(later, 250ms) << std::chrono::duration<double>(later).count() << " s";
+}
+
+// Plays a 440 Hz tone at `amplitude` as the application `name` until stopped.
+class TonePlayer {
+public:
+    TonePlayer(const char* server, const char* name, double amplitude)
+        : fSink(server, name), fAmplitude(amplitude), fThread([this] { Play(); }) {}
+    ~TonePlayer() {
+        fDone.store(true);
+        fSink.Interrupt();
+        fThread.join();
+    }
+
+private:
+    void Play() {
+        std::string error;
+        if (!fSink.Open(44100, &error)) {
+            return;
+        }
+        for (int64_t i = 0; !fDone.load(); ++i) {
+            if (!fSink.Write(tone_block(i * kBlockFrames, fAmplitude), &error)) {
+                return;
+            }
+        }
+    }
+
+    PulseSink fSink;
+    double fAmplitude;
+    std::atomic<bool> fDone{false};
+    std::thread fThread;  // last: it starts once the fields above are made
+};
+
+TEST_F(PulseTest, OneApplicationsStreamIsMeteredAloneAndFollowedToItsNextStream) {
+    // A loud application and a quiet one on the same sink; the meter hears
+    // the quiet one alone. A half-scale sine averages 10430 on the left.
+    auto loud = std::make_unique<TonePlayer>(pulse->Server(), "loud-app", 0.5);
+    auto quiet = std::make_unique<TonePlayer>(pulse->Server(), "quiet-app", 0.05);
+
+    TempDir dir;
+    RunningProgram list({VUPLAY_PATH, "--list-apps"},
+                        {std::string("PULSE_SERVER=") + pulse->Server()}, dir.File("stderr"),
+                        dir.File("stdout"));
+    ASSERT_EQ(list.Wait(10s), 0) << read_text(dir.File("stderr"));
+    const std::string table = read_text(dir.File("stdout"));
+    const std::string pid = std::to_string(getpid());
+    const std::string gap(pid.size() - 3, ' ');  // a pid is longer than "PID"
+    // The two streams in the order they reached the server.
+    const std::string heading = "APPLICATION  PID" + gap + "  MEDIA  SINK\n";
+    const std::string loudLine = "loud-app     " + pid + "  meter  null\n";
+    const std::string quietLine = "quiet-app    " + pid + "  meter  null\n";
+    EXPECT_TRUE(table == heading + loudLine + quietLine || table == heading + quietLine + loudLine)
+        << table;
+
+    std::atomic<double> level{-1};
+    std::vector<std::string> said;
+    std::mutex saidLock;
+    auto input = PulseInputSource::AwaitApp("QUIET-.*", pulse->Server(), [&](const std::string& t) {
+        std::lock_guard lock(saidLock);
+        said.push_back(t);
+    });
+    std::thread reader([&] {
+        Block block;
+        while (input->ReadBlock(block) == kBlockFrames) {
+            level.store(mean_abs(block, 0));
+        }
+    });
+    struct Stop {
+        PulseInputSource& input;
+        std::thread& reader;
+        ~Stop() {
+            input.Interrupt();
+            reader.join();
+        }
+    } stop{*input, reader};
+    auto level_near = [&](double expected) {
+        return eventually([&] { return std::abs(level.load() - expected) < expected / 4; }, 5s);
+    };
+    EXPECT_TRUE(level_near(1043)) << level.load();
+
+    // Its stream ends (the track is over) and the next one begins louder.
+    quiet.reset();
+    std::this_thread::sleep_for(200ms);  // a gap between the tracks, as a player leaves
+    quiet = std::make_unique<TonePlayer>(pulse->Server(), "quiet-app", 0.1);
+    EXPECT_TRUE(level_near(2086)) << level.load();
+    std::lock_guard lock(saidLock);
+    EXPECT_EQ(said, std::vector<std::string>{"metering quiet-app"});
 }
 
 }  // namespace
