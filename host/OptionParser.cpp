@@ -1,5 +1,7 @@
 #include "host/OptionParser.h"
 
+#include "host/StandardOutput.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -300,6 +302,9 @@ std::optional<int> OptionParser::Handle(const std::vector<std::string>& args) co
             return std::nullopt;
         case Outcome::kHelp:
             std::fputs(Help().c_str(), stdout);
+            // A help longer than stdout's buffer is partly written already:
+            // a failure there keeps its reason for the check at exit.
+            flush_standard_output();
             return kExitOk;
         case Outcome::kVersion:
             std::printf("%s %s\n", fCommand.c_str(), version());

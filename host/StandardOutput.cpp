@@ -38,9 +38,13 @@ void close_standard_output() {
 }  // namespace
 
 void flush_standard_output() {
+    // A write that failed just before (stdio flushing a full buffer on its
+    // own) left its reason here.
+    const int earlier = errno;
     errno = 0;
-    if (std::fflush(stdout) != 0 && first_error == 0) {
-        first_error = errno;
+    const bool failed = std::fflush(stdout) != 0;
+    if (first_error == 0 && (failed || std::ferror(stdout))) {
+        first_error = errno != 0 ? errno : earlier;
     }
 }
 
