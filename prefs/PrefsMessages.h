@@ -35,6 +35,14 @@ enum : uint32 {
     // VUPrefs::RefreshWindow, when the window is too busy to be refreshed at
     // once: the window reloads its controls itself.
     PREFS_REFRESH_MSG = four_cc("prfr"),
+    // The Meter tab. METER_TYPE_MSG carries int32 "type", the box's type.
+    METER_TYPE_MSG = four_cc("mtyp"),          // a meter type's box, every toggle
+    REFERENCE_MSG = four_cc("mref"),           // "ReferenceSlider", released
+    PEAK_LAMP_MSG = four_cc("mlmp"),           // "PeakLampBox", every toggle
+    PEAK_SAMPLE_MSG = four_cc("mspk"),         // "SamplePeakBox", every toggle
+    PEAK_THRESHOLD_MSG = four_cc("mthr"),      // "ThresholdSlider", released
+    PEAK_HOLD_MSG = four_cc("mhld"),           // "HoldSlider", released
+    HOLD_UNTIL_CLICKED_MSG = four_cc("mhck"),  // "HoldUntilClickedBox", every toggle
 };
 
 // Slider label texts; the preferences window appends "  (value)".
@@ -44,6 +52,14 @@ inline constexpr const char* LOCK_LABEL = "Lock Needle Velocities";
 inline constexpr const char* RESPONSE_LABEL = "Responsiveness";
 inline constexpr const char* DAMP_LABEL = "Dampening";
 inline constexpr const char* GAIN_LABEL = "Gain";
+
+// The Meter tab's slider labels and the names of the meter types, in the
+// settings' order (prefs/SettingsCodec.h).
+inline constexpr const char* REFERENCE_LABEL = "Reference Level";
+inline constexpr const char* THRESHOLD_LABEL = "Peak Threshold";
+inline constexpr const char* HOLD_LABEL = "Peak Hold";
+inline constexpr const char* METER_TYPE_LABELS[] = {"Classic",    "VU",      "PPM DIN",
+                                                    "PPM Nordic", "PPM BBC", "PPM EBU"};
 
 // The part of every Performance slider's bar left of the thumb.
 inline constexpr rgb_color slider_fill_color = {50, 150, 255, 0};

@@ -119,6 +119,15 @@ void VUPrefsWindow::MessageReceived(BMessage* message) {
             relaxed_store(p.white_transparent, is_on(appear.white_transparent_box));
             relaxed_store(p.front_changed, true);
             break;
+        case METER_TYPE_MSG:
+        case REFERENCE_MSG:
+        case PEAK_LAMP_MSG:
+        case PEAK_SAMPLE_MSG:
+        case PEAK_THRESHOLD_MSG:
+        case PEAK_HOLD_MSG:
+        case HOLD_UNTIL_CLICKED_MSG:
+            MeterMessage(message);
+            break;
         default:
             BWindow::MessageReceived(message);
             break;

@@ -13,6 +13,7 @@
 #include "interface/TextControl.h"
 #include "prefs/AppearView.h"
 #include "prefs/ColorWin.h"
+#include "prefs/MeterView.h"
 #include "prefs/PerfView.h"
 #include "prefs/PrefsMessages.h"
 #include "prefs/VUPrefs.h"
@@ -65,6 +66,7 @@ VUPrefsWindow::VUPrefsWindow(BRect frame, VUPrefs& prefs)
 
     perf_tab = new PerfView();
     appear_tab = new AppearView();
+    meter_tab = new MeterView();
 
     fTabView = new BTabView(Bounds().InsetByCopy(5, 5), "tab_view", B_WIDTH_AS_USUAL,
                             kFollowLeftTop, kTabViewFlags);
@@ -76,16 +78,19 @@ VUPrefsWindow::VUPrefsWindow(BRect frame, VUPrefs& prefs)
     };
     add_tab(perf_tab, "Performance");
     add_tab(appear_tab, "Appearance");
+    add_tab(meter_tab, "Meter");
     buttonView->AddChild(fTabView);
 
-    float wP = 0, hP = 0, wA = 0, hA = 0, wT = 0, hT = 0;
+    float wP = 0, hP = 0, wA = 0, hA = 0, wM = 0, hM = 0, wT = 0, hT = 0;
     perf_tab->GetPreferredSize(&wP, &hP);
     appear_tab->GetPreferredSize(&wA, &hA);
+    meter_tab->GetPreferredSize(&wM, &hM);
     fTabView->GetPreferredSize(&wT, &hT);
-    const float W = std::max({wP, wA, wT});
-    const float H = std::max({hP, hA, hT});
+    const float W = std::max({wP, wA, wM, wT});
+    const float H = std::max({hP, hA, hM, hT});
     perf_tab->ResizeTo(W, H);
     appear_tab->ResizeTo(W, H);
+    meter_tab->ResizeTo(W, H);
     const float H2 = H + fTabView->TabHeight();
     fTabView->ResizeTo(W, H2);
 
@@ -174,6 +179,7 @@ void VUPrefsWindow::GetPrefs() {
 
     appear.white_transparent_box->SetValue(relaxed_load(p.white_transparent) ? B_CONTROL_ON
                                                                              : B_CONTROL_OFF);
+    GetMeterPrefs();
     Unlock();
 }
 

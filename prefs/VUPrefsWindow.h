@@ -24,6 +24,7 @@ class BFilePanel;
 class BSlider;
 class BTabView;
 class ColorWin;
+class MeterView;
 class PerfView;
 class VUPrefs;
 
@@ -57,6 +58,7 @@ public:
     VUPrefs& prefs_record;
     PerfView* perf_tab = nullptr;
     AppearView* appear_tab = nullptr;
+    MeterView* meter_tab = nullptr;
     BButton* defaults_button = nullptr;
     ColorWin* color_window = nullptr;
 
@@ -68,6 +70,11 @@ private:
     void ImageChosen(bool back, BMessage* message);
     void OpenColorWindow();
     void TakeNeedleColor(BMessage* message);
+    // The Meter tab's controls into the record (MeterMessages.cpp).
+    void MeterMessage(BMessage* message);
+    // The Meter tab from the record, and the Performance controls a
+    // standard type makes idle disabled. Window locked.
+    void GetMeterPrefs();
     // A file field's text into the record: on its commit, and on closing.
     void TakeName(bool back);
     void ShowPath(bool back, const std::string& path);
