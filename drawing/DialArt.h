@@ -11,6 +11,10 @@ namespace dial_art {
 
 // The dial face: pure white with one scale arc in each half.
 RgbImage PaintScale(double scale = 1);
+// The same scales on a face of another colour, anti-aliased into it: on
+// black, the face's marks alone as a layer whose white is see-through would
+// leave them over black (for videos with a transparent background).
+RgbImage PaintScaleOn(double scale, Rgb face);
 
 // The brushed-metal cover with two pure white windows, each with a hump over its pivot.
 RgbImage PaintCover(double scale = 1);

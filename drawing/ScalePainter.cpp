@@ -33,8 +33,9 @@ double Cross(Vec a, Vec b) {
 
 class ScaleShape {
 public:
-    ScaleShape()
-        : left_end_(Direction(kLeftEnd)),
+    explicit ScaleShape(Rgb face = kWhite)
+        : face_(face),
+          left_end_(Direction(kLeftEnd)),
           right_end_(Direction(kRightEnd)),
           red_from_(Direction(kRedFrom)) {
         for (int i = 0; i < kTickCount; ++i) {
@@ -45,7 +46,7 @@ public:
     Rgb operator()(double sx, double sy) const {
         const Vec p{sx - kPivotX, kPivotY - sy};
         if (!Inked(p)) {
-            return kWhite;
+            return face_;
         }
         return Cross(red_from_, p) <= 0 ? kRed : kInk;
     }
@@ -78,6 +79,7 @@ private:
         return along >= from && along <= to && across >= lo && across <= hi;
     }
 
+    Rgb face_;
     Vec left_end_, right_end_, red_from_;
     Vec ticks_[kTickCount];
 };
@@ -85,7 +87,11 @@ private:
 }  // namespace
 
 RgbImage PaintScale(double scale) {
-    const ScaleShape shape;
+    return PaintScaleOn(scale, kWhite);
+}
+
+RgbImage PaintScaleOn(double scale, Rgb face) {
+    const ScaleShape shape(face);
     if (scale == 1) {
         // The right half is the left one copied: the halves are 150 pixels apart.
         RgbImage image;

@@ -98,6 +98,9 @@ public:
     float frame_scale = 1;
     int32 frame_width = 300;
     int32 frame_height = 100;
+    // The background is the built-in dial (asked for, or in place of a user
+    // image that could not be used). Window thread, drawing lock held.
+    bool back_is_builtin = true;
 
     // Frames this view has put on the screen (DrawVU completed, including a
     // frame that needed no drawing because the screen showed it already),

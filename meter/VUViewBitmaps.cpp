@@ -320,6 +320,7 @@ void VUView::SetUpBitmaps(bool front, bool back) {
             back_bitmap =
                 user_image(prefs->BackEntry(), BACKGROUND, first_setup, false, frame_scale);
         }
+        back_is_builtin = !back_bitmap;
         if (!back_bitmap) {
             back_bitmap = BuiltInBackground(frame);
         }

@@ -33,7 +33,13 @@ struct Decoder {
         av_frame_free(&frame);
     }
     bool Open(const AVStream* stream) {
-        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        // FFmpeg's own VP9 decoder leaves a WebM's alpha out; libvpx's
+        // decodes it, as a browser does.
+        const AVDictionaryEntry* alpha = av_dict_get(stream->metadata, "alpha_mode", nullptr, 0);
+        const AVCodec* decoder = stream->codecpar->codec_id == AV_CODEC_ID_VP9 && alpha &&
+                                         std::string(alpha->value) == "1"
+                                     ? avcodec_find_decoder_by_name("libvpx-vp9")
+                                     : avcodec_find_decoder(stream->codecpar->codec_id);
         codec = avcodec_alloc_context3(decoder);
         if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0) {
             return false;
@@ -122,8 +128,11 @@ MediaFacts probe_media(const std::string& path) {
     return facts;
 }
 
-std::vector<uint8_t> decode_picture(const std::string& path, int index, int* width, int* height) {
-    std::vector<uint8_t> rgb;
+namespace {
+
+std::vector<uint8_t> decode_picture_as(const std::string& path, int index, int* width, int* height,
+                                       AVPixelFormat pixels, int bytes) {
+    std::vector<uint8_t> out;
     int seen = 0;
     decode_all(path, AVMEDIA_TYPE_VIDEO, [&](const AVFrame& frame, AVRational) {
         if (seen++ < index) {
@@ -133,22 +142,33 @@ std::vector<uint8_t> decode_picture(const std::string& path, int index, int* wid
         *height = frame.height;
         SwsContext* convert =
             sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
-                           frame.height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                           frame.height, pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
         uint8_t* planes[4];
         int strides[4];
         if (convert &&
-            av_image_alloc(planes, strides, frame.width, frame.height, AV_PIX_FMT_RGB24, 64) >= 0) {
+            av_image_alloc(planes, strides, frame.width, frame.height, pixels, 64) >= 0) {
             sws_scale(convert, frame.data, frame.linesize, 0, frame.height, planes, strides);
             for (int y = 0; y < frame.height; ++y) {
                 const uint8_t* row = planes[0] + ptrdiff_t(y) * strides[0];
-                rgb.insert(rgb.end(), row, row + frame.width * 3);
+                out.insert(out.end(), row, row + frame.width * bytes);
             }
             av_freep(&planes[0]);
         }
         sws_freeContext(convert);
         return false;
     });
-    return rgb;
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> decode_picture(const std::string& path, int index, int* width, int* height) {
+    return decode_picture_as(path, index, width, height, AV_PIX_FMT_RGB24, 3);
+}
+
+std::vector<uint8_t> decode_picture_rgba(const std::string& path, int index, int* width,
+                                         int* height) {
+    return decode_picture_as(path, index, width, height, AV_PIX_FMT_RGBA, 4);
 }
 
 double loudest_sample_time(const std::string& path, int* rate) {

@@ -30,6 +30,10 @@ MediaFacts probe_media(const std::string& path);
 // Picture `index` (from 0) decoded to 8-bit RGB, `width` * `height` * 3
 // bytes; empty when there is no such picture.
 std::vector<uint8_t> decode_picture(const std::string& path, int index, int* width, int* height);
+// The same with its alpha: `width` * `height` * 4 bytes R, G, B, A (alpha
+// 255 where the file has none; a WebM's alpha decoded as libvpx does).
+std::vector<uint8_t> decode_picture_rgba(const std::string& path, int index, int* width,
+                                         int* height);
 
 // The sound decoded as a player plays it (priming samples dropped): when its
 // loudest sample plays, in seconds on the file's clock (the clock the

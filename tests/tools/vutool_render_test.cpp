@@ -319,6 +319,88 @@ TEST_F(VutoolRender, APartsSoundIsCutWhereItsPicturesAre) {
     }
 }
 
+// --size: the meter drawn at the largest scale that fits (1000x400 takes
+// 3.25: 975x325), centred, the rest black; below 300x100, brought down.
+TEST_F(VutoolRender, ASizeTakesTheMeterAtTheLargestScaleThatFitsCentred) {
+    std::filesystem::create_directory(dir / "frames");
+    std::filesystem::create_directory(dir / "small");
+    const std::string motion = kMotion;
+    ASSERT_EQ(Run("render " + motion +
+                  " --size 1000x400 --duration 0.2 --fps 25 tone.wav -o 'frames/%02d.png'")
+                  .status,
+              0);
+    ASSERT_EQ(Run("render --size 150x50 --duration 0.1 tone.wav -o 'small/%02d.png'").status, 0);
+    EXPECT_EQ(read_png(dir / "small/00.png").width, 150);
+    EXPECT_EQ(read_png(dir / "small/00.png").height, 50);
+    const ToolResult needles = Run("needles " + motion + " tone.wav");
+    ASSERT_EQ(needles.status, 0) << needles.err;
+    const std::vector<Needles> steps = parse_needles(needles.out);
+    const Needles* last = nullptr;
+    for (const Needles& step : steps) {
+        if (step.t * 25 <= 2 * 1000000LL) {
+            last = &step;
+        }
+    }
+    ASSERT_NE(last, nullptr);
+    ASSERT_EQ(Run("frame --left " + last->left + " --right " + last->right +
+                  " --scale 3.25 -o expected.png")
+                  .status,
+              0);
+    const Picture expected = read_png(dir / "expected.png");
+    const Picture shown = read_png(dir / "frames/02.png");
+    ASSERT_EQ(expected.width, 975);
+    ASSERT_EQ(shown.width, 1000);
+    ASSERT_EQ(shown.height, 400);
+    int wrong = 0, border = 0;
+    for (int y = 0; y < 400; ++y) {
+        for (int x = 0; x < 1000; ++x) {
+            const uint8_t* got = &shown.rgb[(size_t(y) * 1000 + x) * 3];
+            const int mx = x - 12, my = y - 37;
+            if (mx < 0 || my < 0 || mx >= 975 || my >= 325) {
+                border += got[0] != 0 || got[1] != 0 || got[2] != 0;
+                continue;
+            }
+            wrong += !std::equal(got, got + 3, &expected.rgb[(size_t(my) * 975 + mx) * 3]);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(border, 0);
+}
+
+// --transparent, read back with each format's alpha plane: the dial face's
+// white is see-through, the cover's plate opaque, and a needle (at 2x, two
+// pixels wide) opaque in its colour at its core.
+TEST_F(VutoolRender, TransparentVideosHoldTheFaceAsAlpha) {
+    std::filesystem::create_directory(dir / "frames");
+    for (const char* out : {"clear.webm", "clear.mov", "frames/%d.png"}) {
+        SCOPED_TRACE(out);
+        const ToolResult rendered =
+            Run(std::string("render --transparent --scale 2 --needle 200,40,0 --duration 0.1 "
+                            "tone.wav -o '") +
+                out + "'");
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        const std::string file = std::string(out) == "frames/%d.png" ? "frames/0.png" : out;
+        int width = 0, height = 0;
+        const std::vector<uint8_t> rgba = decode_picture_rgba(dir / file, 0, &width, &height);
+        ASSERT_EQ(width, 600);
+        ASSERT_EQ(height, 200);
+        auto at = [&](int x, int y) { return &rgba[(size_t(y) * 600 + x) * 4]; };
+        EXPECT_LE(at(200, 120)[3], 8) << "the face";
+        EXPECT_GE(at(4, 100)[3], 247) << "the plate";
+        // The left needle at rest, across row 120: its most opaque pixel.
+        const uint8_t* core = at(60, 120);
+        for (int x = 60; x < 110; ++x) {
+            if (at(x, 120)[3] > core[3]) {
+                core = at(x, 120);
+            }
+        }
+        EXPECT_GE(core[3], 247);
+        EXPECT_NEAR(core[0], 200, 12);
+        EXPECT_NEAR(core[1], 40, 12);
+        EXPECT_NEAR(core[2], 0, 12);
+    }
+}
+
 TEST_F(VutoolRender, GifFramesLookLikeTheMetersFrames) {
     const std::string motion = kMotion;
     ASSERT_EQ(Run("render " + motion + " tone.wav -o song.gif").status, 0);
@@ -367,6 +449,10 @@ TEST_F(VutoolRender, ARenderItCannotDoSaysWhyAndLeavesNothing) {
         {"--duration 0 tone.wav -o out.mp4", 2, "--duration must be a time above 0"},
         {"--crf 52 tone.wav -o out.mp4", 2, "goes from 0 to 51"},
         {"--crf 20 tone.wav -o out.gif", 2, "--crf is for .mp4, .mkv and .webm"},
+        {"--transparent tone.wav -o out.mp4", 2, "--transparent needs a format with alpha"},
+        {"--size 640 tone.wav -o out.mp4", 2, "--size must be WxH"},
+        {"--size 641x360 tone.wav -o out.mp4", 2, "an even width and height"},
+        {"--size 640x360 --scale 2 tone.wav -o out.mp4", 2, "exclude each other"},
         {"--start 0:09 tone.wav -o out.mp4", 1, "--start 9.000 s is past the end of tone.wav"},
         {"--fps 60 tone.wav -o out.gif", 2, "a GIF plays at most 50 frames a second"},
         {"notes.txt -o out.mp4", 1, "notes.txt: not an audio file vuplay can read ("},

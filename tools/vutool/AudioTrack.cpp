@@ -33,6 +33,9 @@ AudioEncoder audio_encoder(VideoFormat format) {
             return {"libopus", 128000, kNoOptions};
         case VideoFormat::kMkv:
             return {"flac", 0, kNoOptions};
+        case VideoFormat::kMov:
+            // What editors take in a QuickTime file beside ProRes.
+            return {"pcm_s16le", 0, kNoOptions};
         default:
             return {"aac", 192000, kAacOptions};
     }

@@ -99,13 +99,27 @@ int HeadlessMeter::AlertsReported() const {
     return alerts_reported.load(std::memory_order_relaxed);
 }
 
-bool HeadlessMeter::Compose(float left, float right) {
+bool HeadlessMeter::Compose(float left, float right, BBitmap* background) {
     VUView* view = View();
     relaxed_store(view->left_pos, left);
     relaxed_store(view->right_pos, right);
     const int64 before = view->frames_shown.load();
+    // Nothing else draws meanwhile: this thread is the meter's only one.
+    BBitmap* own = view->back_bitmap;
+    if (background) {
+        view->back_bitmap = background;
+    }
     view->DrawVU();
+    view->back_bitmap = own;
     return view->frames_shown.load() != before;
+}
+
+const BBitmap* HeadlessMeter::Background() const {
+    return View()->back_bitmap;
+}
+
+bool HeadlessMeter::BuiltInBackground() const {
+    return View()->back_is_builtin;
 }
 
 const BBitmap& HeadlessMeter::Frame() const {

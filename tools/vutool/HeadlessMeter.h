@@ -49,7 +49,13 @@ public:
 
     // Composes one frame with the needles at `left` and `right` (0 to 1)
     // through the meter's own DrawVU. False when the meter drew nothing.
-    bool Compose(float left, float right);
+    // With a background (of the frame's size, the caller's), the frame is
+    // composed over it in place of the meter's own, which stays the meter's.
+    bool Compose(float left, float right, BBitmap* background = nullptr);
+    // The meter's own background as it loaded it (user image or built-in),
+    // and whether it is the built-in dial.
+    const BBitmap* Background() const;
+    bool BuiltInBackground() const;
     // The frame last composed: 300 S by 100 S pixels of 4 bytes B, G, R, A.
     const BBitmap& Frame() const;
 

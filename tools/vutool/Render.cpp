@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "host/audio/AudioFile.h"
 #include "interface/Bitmap.h"
 #include "tools/vutool/HeadlessMeter.h"
 #include "tools/vutool/MeterSimulation.h"
+#include "tools/vutool/VideoPicture.h"
 #include "tools/vutool/VideoSink.h"
 
 namespace {
@@ -17,49 +19,77 @@ constexpr int64_t kMicroseconds = 1000000;
 // positions across the scale, both needles together.
 constexpr int kPaletteSamples = 21;
 
-// Composes the meter's frame for the needles where they stand and hands it
-// to the writer; the meter composes again only when a needle has moved.
+// The meter's pictures for the video: its frame for the needles where they
+// stand, composed again only when a needle has moved, laid into the video's
+// size and, for a transparent video, composed a second time over the face's
+// marks on black for its alpha (VideoPicture.h).
 class FrameFeed {
 public:
-    FrameFeed(HeadlessMeter& meter, VideoSink& writer) : fMeter(meter), fWriter(writer) {}
+    FrameFeed(HeadlessMeter& meter, VideoPicture& picture, TransparentFaces* faces)
+        : fMeter(meter), fPicture(picture), fFaces(faces) {}
 
-    bool Add(float left, float right, std::string* error) {
-        if (!fComposed || left != fLeft || right != fRight) {
-            if (!fMeter.Compose(left, right)) {
+    // The picture for the needles at left and right; false when the meter
+    // drew nothing.
+    bool Make(float left, float right, std::string* error) {
+        if (fComposed && left == fLeft && right == fRight) {
+            return true;
+        }
+        if (!fMeter.Compose(left, right, fFaces ? fFaces->over_white.get() : nullptr)) {
+            *error = "the meter drew no frame";
+            return false;
+        }
+        if (fFaces) {
+            const PixelSpan frame = fMeter.Frame().Span();
+            fWhite.resize(size_t(frame.width) * size_t(frame.height));
+            for (int y = 0; y < frame.height; ++y) {
+                std::copy_n(frame.Row(y), frame.width, &fWhite[size_t(y) * size_t(frame.width)]);
+            }
+            if (!fMeter.Compose(left, right, fFaces->over_black.get())) {
                 *error = "the meter drew no frame";
                 return false;
             }
-            fComposed = true;
-            fLeft = left;
-            fRight = right;
-            fPicture = fMeter.Frame().Span();
+            const PixelSpan white{reinterpret_cast<uint8*>(fWhite.data()), frame.width,
+                                  frame.height, frame.width * 4};
+            const PixelSpan black = fMeter.Frame().Span();
+            fShown = fPicture.Make(white, &black);
+        } else {
+            fShown = fPicture.Make(fMeter.Frame().Span(), nullptr);
         }
-        return fWriter.AddFrame(fPicture.bits, fPicture.bytes_per_row, error);
+        fComposed = true;
+        fLeft = left;
+        fRight = right;
+        return true;
     }
+    const PixelSpan& Shown() const { return fShown; }
 
 private:
     HeadlessMeter& fMeter;
-    PixelSpan fPicture;
-    VideoSink& fWriter;
+    VideoPicture& fPicture;
+    TransparentFaces* fFaces;
+    std::vector<uint32> fWhite;
+    PixelSpan fShown;
     bool fComposed = false;
     float fLeft = 0;
     float fRight = 0;
 };
 
-bool learn_palette(HeadlessMeter& meter, VideoSink& writer, std::string* error) {
+bool add_frame(FrameFeed& feed, VideoSink& writer, float left, float right, std::string* error) {
+    if (!feed.Make(left, right, error)) {
+        return false;
+    }
+    return writer.AddFrame(feed.Shown().bits, feed.Shown().bytes_per_row, error);
+}
+
+bool learn_palette(FrameFeed& feed, VideoSink& writer, std::string* error) {
     for (int sample = 0; sample < kPaletteSamples; ++sample) {
         const float position = float(sample) / float(kPaletteSamples - 1);
-        if (!meter.Compose(position, position)) {
-            *error = "the meter drew no frame";
-            return false;
-        }
-        const PixelSpan picture = meter.Frame().Span();
-        if (!writer.Sample(picture.bits, picture.bytes_per_row, error)) {
+        if (!feed.Make(position, position, error) ||
+            !writer.Sample(feed.Shown().bits, feed.Shown().bytes_per_row, error)) {
             return false;
         }
     }
     // Back at rest, where the simulation has put them before its first step.
-    return meter.Compose(0, 0);
+    return feed.Make(0, 0, error);
 }
 
 }  // namespace
@@ -80,8 +110,10 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     if (!source) {
         return false;
     }
+    // For a given size, the largest scale the meter fits at.
+    const float scale = job.width > 0 ? scale_to_fit(job.width, job.height) : job.scale;
     std::unique_ptr<HeadlessMeter> meter =
-        HeadlessMeter::Build(job.settings, job.meter, error, job.scale);
+        HeadlessMeter::Build(job.settings, job.meter, error, scale);
     if (!meter) {
         return false;
     }
@@ -94,9 +126,28 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
 
     VideoSettings settings;
     settings.format = job.format;
+    settings.transparent = job.transparent;
     const BRect bounds = meter->Frame().Bounds();
-    settings.width = bounds.IntegerWidth() + 1;
-    settings.height = bounds.IntegerHeight() + 1;
+    settings.width = job.width > 0 ? job.width : bounds.IntegerWidth() + 1;
+    settings.height = job.width > 0 ? job.height : bounds.IntegerHeight() + 1;
+    // The meter's own size, made even where the encoder needs it so: the
+    // extra row or column repeats the meter's edge.
+    const bool pad = job.width <= 0 && video_format_needs_even_size(job.format) &&
+                     (settings.width % 2 != 0 || settings.height % 2 != 0);
+    if (pad) {
+        settings.width += settings.width % 2;
+        settings.height += settings.height % 2;
+    }
+    VideoPicture picture(settings.width, settings.height, job.transparent, pad);
+    TransparentFaces faces;
+    if (job.transparent) {
+        faces = transparent_faces(*meter->Background(), meter->BuiltInBackground(), scale);
+        if (!faces.over_black) {
+            *error = "out of memory";
+            return false;
+        }
+    }
+    FrameFeed feed(*meter, picture, job.transparent ? &faces : nullptr);
     settings.fps = job.fps;
     settings.fps_den = job.fps_den;
     settings.crf = job.crf;
@@ -108,7 +159,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
         return false;
     }
     if (writer->NeedsSamples()) {
-        if (!learn_palette(*meter, *writer, error)) {
+        if (!learn_palette(feed, *writer, error)) {
             return false;
         }
     }
@@ -136,7 +187,6 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     int64_t frame = 0;
     float left = 0, right = 0;
     int64_t last_step = 0;
-    FrameFeed feed(*meter, *writer);
     while (!simulation.Done()) {
         if (job.stop && job.stop->load(std::memory_order_relaxed)) {
             *error = "interrupted";
@@ -144,7 +194,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
         }
         const int64_t next = simulation.NextTime();
         for (; within(frame) && before(frame, next); ++frame) {
-            if (!feed.Add(left, right, error)) {
+            if (!add_frame(feed, *writer, left, right, error)) {
                 return false;
             }
         }
@@ -181,7 +231,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     if (job.duration >= 0) {
         // A part that runs past the song's end shows the needles at rest.
         for (; within(frame); ++frame) {
-            if (!feed.Add(left, right, error)) {
+            if (!add_frame(feed, *writer, left, right, error)) {
                 return false;
             }
         }
@@ -192,7 +242,7 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
         const int64_t sound_end = simulation.FramesRun() * kMicroseconds / rate;
         const int64_t end = std::max(last_step, sound_end);
         for (; frame == 0 || before(frame - 1, end); ++frame) {
-            if (!feed.Add(left, right, error)) {
+            if (!add_frame(feed, *writer, left, right, error)) {
                 return false;
             }
         }

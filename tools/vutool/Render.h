@@ -28,6 +28,14 @@ struct RenderJob {
     int64_t duration = -1;
     int crf = -1;     // H.264's and VP9's quality; -1: the writer's own
     float scale = 1;  // the meter drawn this many times larger, 1 to 4 in quarters
+    // The video's size (0: the meter's, made even where needed): the meter
+    // drawn at the largest scale that fits, centred, the rest black (or
+    // see-through), brought down to fit when even scale 1 does not.
+    int width = 0;
+    int height = 0;
+    // An alpha channel: the face's white see-through, the marks, needles
+    // and cover kept (for a format that takes alpha).
+    bool transparent = false;
     bool audio = true;
     int threads = 0;  // the picture encoder's; 0: its own choice
     // -y, and every file the render reads: what the output may not be.

@@ -63,9 +63,11 @@ int render_command(const std::vector<std::string>& args) {
             "simulated clock of 'vutool needles', and the frame at i/F seconds is the one\n"
             "'vutool frame' composes for the needles as they stand after the last step at\n"
             "or before that time. The format comes from OUT's name: .mp4 (H.264 and AAC),\n"
-            ".webm (VP9 and Opus), .mkv (H.264 and FLAC), .gif (animated, no sound), or a\n"
-            "pattern with %d such as frames/%05d.png (PNG files, frame N at N/F seconds).\n"
-            "The sound is the file's, starting with the first frame.");
+            ".webm (VP9 and Opus), .mkv (H.264 and FLAC), .mov (ProRes and PCM), .gif\n"
+            "(animated, no sound), or a pattern with %d such as frames/%05d.png (PNG\n"
+            "files, frame N at N/F seconds). The sound is the file's, starting with the\n"
+            "first frame. With --transparent the dial's white is see-through (.webm,\n"
+            ".mov and PNG files), for laying the meter over footage.");
     add_meter_settings_options(parser, &meter_options);
     add_skin_options(parser, &skin);
     parser
@@ -99,6 +101,27 @@ int render_command(const std::vector<std::string>& args) {
                "the picture's constant quality for .mp4, .mkv (H.264, 0 to 51, default\n"
                "18) and .webm (VP9, 0 to 63, default 28): lower is better and bigger",
                cmdline::integer(0, 63, &crf, "must be a whole number from 0 to 63"))
+        .Switch("--transparent",
+                "an alpha channel: the dial face's white (or a background image's own\n"
+                "alpha) see-through, the marks, needles and cover kept; for .webm (VP9\n"
+                "with alpha), .mov (ProRes 4444) and PNG files (RGBA)",
+                &job.transparent)
+        .Value("--size", "WxH",
+               "the video W by H pixels, 16 to 8192 each: the meter drawn at the\n"
+               "largest scale that fits, centred, the rest black (see-through with\n"
+               "--transparent); brought down to fit below 300x100",
+               [&job](const std::string& value) {
+                   const size_t x = value.find('x');
+                   long width = 0, height = 0;
+                   if (x == std::string::npos ||
+                       !cmdline::parse_integer(value.substr(0, x), 16, 8192, &width) ||
+                       !cmdline::parse_integer(value.substr(x + 1), 16, 8192, &height)) {
+                       return std::string("must be WxH, each from 16 to 8192, as 1920x1080");
+                   }
+                   job.width = int(width);
+                   job.height = int(height);
+                   return std::string();
+               })
         .Switch("--no-audio", "leave the sound out", &no_audio);
     add_scale_option(parser, &scale);
     parser.RequiredValue("-o", "OUT", "the video to write", cmdline::store(&job.output))
@@ -124,6 +147,18 @@ int render_command(const std::vector<std::string>& args) {
     if (crf > video_format_max_crf(job.format)) {
         return parser.UsageError("--crf for H.264 (.mp4, .mkv) goes from 0 to 51, not " +
                                  std::to_string(crf));
+    }
+    if (job.transparent && !video_format_takes_alpha(job.format)) {
+        return parser.UsageError(
+            "--transparent needs a format with alpha: .webm, .mov or frames/%05d.png");
+    }
+    if (job.width > 0 && scale != 1) {
+        return parser.UsageError("--size and --scale exclude each other");
+    }
+    if (job.width > 0 && video_format_needs_even_size(job.format) &&
+        (job.width % 2 != 0 || job.height % 2 != 0)) {
+        return parser.UsageError("H.264 and VP9 need an even width and height, not " +
+                                 std::to_string(job.width) + "x" + std::to_string(job.height));
     }
     job.fps = int(fps.num);
     job.fps_den = int(fps.den);

@@ -63,10 +63,8 @@ bool video_format_of(const std::string& out, VideoFormat* format, std::string* e
         VideoFormat format;
     };
     static constexpr Known kKnown[] = {
-        {".mp4", VideoFormat::kMp4},
-        {".webm", VideoFormat::kWebm},
-        {".mkv", VideoFormat::kMkv},
-        {".gif", VideoFormat::kGif},
+        {".mp4", VideoFormat::kMp4}, {".webm", VideoFormat::kWebm}, {".mkv", VideoFormat::kMkv},
+        {".gif", VideoFormat::kGif}, {".mov", VideoFormat::kMov},
     };
     for (const Known& known : kKnown) {
         if (extension == known.extension) {
@@ -75,7 +73,7 @@ bool video_format_of(const std::string& out, VideoFormat* format, std::string* e
         }
     }
     *error = "cannot tell the format of '" + out +
-             "': name it .mp4, .webm, .mkv or .gif, or frames/%05d.png for PNG files";
+             "': name it .mp4, .webm, .mkv, .mov or .gif, or frames/%05d.png for PNG files";
     return false;
 }
 
@@ -132,6 +130,16 @@ bool frame_pattern_makes(const std::string& pattern, const std::string& leaf) {
 }
 
 bool video_format_has_audio(VideoFormat format) {
+    return format == VideoFormat::kMp4 || format == VideoFormat::kWebm ||
+           format == VideoFormat::kMkv || format == VideoFormat::kMov;
+}
+
+bool video_format_takes_alpha(VideoFormat format) {
+    return format == VideoFormat::kWebm || format == VideoFormat::kMov ||
+           format == VideoFormat::kPngSequence;
+}
+
+bool video_format_needs_even_size(VideoFormat format) {
     return format == VideoFormat::kMp4 || format == VideoFormat::kWebm ||
            format == VideoFormat::kMkv;
 }

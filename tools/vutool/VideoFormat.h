@@ -9,7 +9,10 @@ enum class VideoFormat {
     kWebm,         // VP9 (yuv420p), Opus at 48 kHz
     kMkv,          // H.264 (yuv420p), FLAC
     kGif,          // animated, with a palette made for the meter; no sound
-    kPngSequence,  // one RGB PNG a frame; no sound
+    kPngSequence,  // one RGB PNG a frame (RGBA when transparent); no sound
+    kMov,          // QuickTime: ProRes (4444 with alpha when transparent, else
+                   // 422 HQ), or QuickTime Animation where FFmpeg has no
+                   // ProRes encoder; 16-bit PCM
 };
 
 // The format `out` names, or false and a message for a name that names
@@ -21,6 +24,14 @@ bool video_format_of(const std::string& out, VideoFormat* format, std::string* e
 // 00000.png and 123456.png, not 0.png).
 std::string frame_pattern_directory(const std::string& pattern);
 bool frame_pattern_makes(const std::string& pattern, const std::string& leaf);
+
+// Whether the format can carry a transparent background (an alpha channel):
+// .webm (VP9 with alpha), .mov and PNG sequences.
+bool video_format_takes_alpha(VideoFormat format);
+
+// Whether the format's pictures must have an even width and height (4:2:0
+// chroma: H.264 and VP9).
+bool video_format_needs_even_size(VideoFormat format);
 
 // Whether the format carries sound at all.
 bool video_format_has_audio(VideoFormat format);

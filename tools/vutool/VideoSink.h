@@ -30,7 +30,10 @@ struct VideoSettings {
     int height = 0;
     int fps = 30;  // frames a second: fps / fps_den (30000 / 1001 for 29.97)
     int fps_den = 1;
-    int crf = -1;        // H.264's and VP9's constant quality; -1: the writer's own
+    int crf = -1;  // H.264's and VP9's constant quality; -1: the writer's own
+    // The pictures' alpha bytes are their opacity (for a format that takes
+    // alpha); otherwise they are ignored and the video is opaque.
+    bool transparent = false;
     int audio_rate = 0;  // frames a second of the sound; 0: no sound
     int threads = 0;     // the picture encoder's threads; 0: its own choice
     OutputRule output;   // -y and the files the render reads
@@ -45,7 +48,8 @@ public:
     virtual bool NeedsSamples() const = 0;
     virtual bool Sample(const uint8_t* pixels, int bytes_per_row, std::string* error) = 0;
 
-    // The next picture: rows of B, G, R, A pixels of the settings' size.
+    // The next picture: rows of B, G, R, A pixels of the settings' size
+    // (straight, not premultiplied, alpha when transparent).
     virtual bool AddFrame(const uint8_t* pixels, int bytes_per_row, std::string* error) = 0;
     // The sound that follows what was added before: interleaved 16-bit
     // stereo. Ignored without a sound track.

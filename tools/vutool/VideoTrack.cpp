@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -31,17 +32,38 @@ constexpr const char* kVp9Options[] = {"crf",      "28", "b",      "0", "deadlin
                                        "cpu-used", "7",  "row-mt", "1", nullptr};
 constexpr const char* kNoOptions[] = {nullptr};
 
-VideoEncoder video_encoder(VideoFormat format) {
+// ProRes by FFmpeg's prores_ks: 4444 keeps a 16-bit alpha plane, 422 HQ is
+// what editors take for an opaque picture of this quality.
+constexpr const char* kProRes4444Options[] = {"profile", "4444", "alpha_bits", "16", nullptr};
+constexpr const char* kProResHqOptions[] = {"profile", "hq", nullptr};
+
+VideoEncoder video_encoder(VideoFormat format, bool transparent) {
     switch (format) {
         case VideoFormat::kWebm:
-            return {"libvpx-vp9", AV_PIX_FMT_YUV420P, kVp9Options};
+            return {"libvpx-vp9", transparent ? AV_PIX_FMT_YUVA420P : AV_PIX_FMT_YUV420P,
+                    kVp9Options};
         case VideoFormat::kGif:
             return {"gif", AV_PIX_FMT_PAL8, kNoOptions};
         case VideoFormat::kPngSequence:
-            return {"png", AV_PIX_FMT_RGB24, kNoOptions};
+            return {"png", transparent ? AV_PIX_FMT_RGBA : AV_PIX_FMT_RGB24, kNoOptions};
+        case VideoFormat::kMov:
+            if (avcodec_find_encoder_by_name("prores_ks")) {
+                return transparent
+                           ? VideoEncoder{"prores_ks", AV_PIX_FMT_YUVA444P10LE, kProRes4444Options}
+                           : VideoEncoder{"prores_ks", AV_PIX_FMT_YUV422P10LE, kProResHqOptions};
+            }
+            // QuickTime Animation: lossless run lengths, alpha in its ARGB.
+            return {"qtrle", transparent ? AV_PIX_FMT_ARGB : AV_PIX_FMT_RGB24, kNoOptions};
         default:
             return {"libx264", AV_PIX_FMT_YUV420P, kH264Options};
     }
+}
+
+// Whether the encoder's pixels are Y'CbCr (their colour matrix is set).
+bool is_yuv(AVPixelFormat pixels) {
+    const AVPixFmtDescriptor* described = av_pix_fmt_desc_get(pixels);
+    return described && !(described->flags & AV_PIX_FMT_FLAG_RGB) &&
+           !(described->flags & AV_PIX_FMT_FLAG_PAL);
 }
 
 FramePtr new_picture(AVPixelFormat format, int width, int height) {
@@ -67,7 +89,7 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container,
     const int height = settings.height;
     const AVRational rate = {settings.fps, std::max(1, settings.fps_den)};
     std::unique_ptr<VideoTrack> track(new VideoTrack);
-    const VideoEncoder choice = video_encoder(format);
+    const VideoEncoder choice = video_encoder(format, settings.transparent);
     if (!track->fEncoded.Create(container, choice.name, "pictures", error)) {
         return nullptr;
     }
@@ -78,13 +100,14 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container,
     codec->time_base = av_inv_q(rate);
     codec->framerate = rate;
     codec->sample_aspect_ratio = AVRational{1, 1};
-    // x264 and libvpx run threads of their own. The PNG encoder would take
-    // libavcodec's frame threads, whose hand-overs of reference-counted
-    // buffers inside FFmpeg ThreadSanitizer cannot follow; a 300 by 100
-    // PNG needs no help.
-    const bool own_threads = format != VideoFormat::kPngSequence && format != VideoFormat::kGif;
+    // x264 and libvpx run threads of their own. The PNG, ProRes and
+    // Animation encoders would take libavcodec's frame or slice threads, whose hand-overs of
+    // reference-counted buffers inside FFmpeg ThreadSanitizer cannot follow; a 300 by 100 PNG needs
+    // no help.
+    const bool own_threads = format != VideoFormat::kPngSequence && format != VideoFormat::kGif &&
+                             format != VideoFormat::kMov;
     codec->thread_count = own_threads ? settings.threads : 1;
-    if (choice.pixels == AV_PIX_FMT_YUV420P) {
+    if (is_yuv(choice.pixels)) {
         // Limited range with the BT.601 matrix, as the converter below makes
         // it: what players assume for a picture this small when a file does
         // not say, so that even those that ignore the tags show the colours
@@ -119,10 +142,12 @@ std::unique_ptr<VideoTrack> VideoTrack::Create(AVFormatContext* container,
     } else {
         track->fFrame = new_picture(choice.pixels, width, height);
         // Bilinear: 4:2:0 chroma is the mean of its four pixels, not one of
-        // them. Same-size RGB to RGB is a plain copy of the bytes.
-        track->fScaler = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height,
-                                        choice.pixels, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (track->fScaler && choice.pixels == AV_PIX_FMT_YUV420P) {
+        // them. Same-size RGB to RGB is a plain copy of the bytes. The alpha
+        // bytes count only for a transparent picture.
+        const AVPixelFormat from = settings.transparent ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR0;
+        track->fScaler = sws_getContext(width, height, from, width, height, choice.pixels,
+                                        SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (track->fScaler && is_yuv(choice.pixels)) {
             sws_setColorspaceDetails(track->fScaler, sws_getCoefficients(SWS_CS_DEFAULT), 1,
                                      sws_getCoefficients(SWS_CS_SMPTE170M), 0, 0, 1 << 16, 1 << 16);
         }

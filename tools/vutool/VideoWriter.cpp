@@ -24,6 +24,8 @@ const char* container_name(VideoFormat format) {
             return "matroska";
         case VideoFormat::kGif:
             return "gif";
+        case VideoFormat::kMov:
+            return "mov";
         case VideoFormat::kPngSequence:
             break;
     }
