@@ -57,3 +57,9 @@ const DialFace& standard_dial_face(MeterType type) {
 void paint_standard_dial(MeterType type, const DialCanvas& canvas) {
     paint_dial_face(standard_dial_face(type), canvas);
 }
+
+void paint_standard_dial_on(MeterType type, DialRgb face, const DialCanvas& canvas) {
+    DialFace on = standard_dial_face(type);
+    on.face = face;
+    paint_dial_face(on, canvas);
+}

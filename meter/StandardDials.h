@@ -14,3 +14,6 @@ const DialFace& standard_dial_face(MeterType type);
 
 // Paints the type's dial over the whole canvas.
 void paint_standard_dial(MeterType type, const DialCanvas& canvas);
+// The same on a face of another colour (a video's alpha is matted from the
+// dial on white and on black).
+void paint_standard_dial_on(MeterType type, DialRgb face, const DialCanvas& canvas);

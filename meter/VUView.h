@@ -22,6 +22,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "drawing/CoverMask.h"
 #include "drawing/FrameDamage.h"
@@ -102,6 +103,14 @@ public:
     // image that could not be used). Window thread, drawing lock held.
     bool back_is_builtin = true;
 
+    // For a tool that composes the same frame over other backgrounds (a
+    // video's alpha, vutool): the frames drawn from now on lie over
+    // `background` (the frame's size, the caller's; the peak lamps painted
+    // on a copy of it as they are lit) in place of back_bitmap; null: the
+    // view's own again. Its thread only, between frames; composing over an
+    // override may allocate, which the audio path never asks for.
+    void SetBackgroundOverride(BBitmap* background);
+
     // Frames this view has put on the screen (DrawVU completed, including a
     // frame that needed no drawing because the screen showed it already),
     // for tests and the benchmark; any thread may read it.
@@ -115,7 +124,7 @@ private:
     // The background a frame is composed on: back_bitmap, or while the peak
     // lamps are shown its copy with the lamps as they are lit now. Drawing
     // lock held.
-    BBitmap* FrameBackground() const;
+    BBitmap* FrameBackground();
     // Makes (or drops, when the lamps are not shown) the four copies of
     // back_bitmap with the lamps out and lit. Drawing lock held.
     void SetUpLampBackgrounds();
@@ -130,6 +139,11 @@ private:
     // back_bitmap with lamps, [left lit + 2 * right lit]; none while the
     // lamps are not shown. Drawing lock.
     BBitmap* lamp_backgrounds[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The override's, and its copy with the lamps as last lit (lit + 1; 0:
+    // none made yet). Drawing lock.
+    BBitmap* background_override = nullptr;
+    std::unique_ptr<BBitmap> override_lamps;
+    int override_lamps_lit = 0;
 
     // Sorts the foreground for the way it is laid (cover_mask, cover_runs)
     // unless that is done already; true when cover_runs can lay it. Drawing

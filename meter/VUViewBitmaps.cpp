@@ -264,8 +264,7 @@ void VUView::SetUpLampBackgrounds() {
     }
     const int32 frame_bytes = frame_width * frame_height * 4;
     if (!meter_window || !meter_window->LampShown() || !back_bitmap ||
-        back_bitmap->BitsLength() != frame_bytes ||
-        back_bitmap->BytesPerRow() != frame_width * 4) {
+        back_bitmap->BitsLength() != frame_bytes || back_bitmap->BytesPerRow() != frame_width * 4) {
         return;
     }
     for (int lit = 0; lit < 4; ++lit) {
@@ -283,12 +282,39 @@ void VUView::SetUpLampBackgrounds() {
     }
 }
 
-BBitmap* VUView::FrameBackground() const {
+BBitmap* VUView::FrameBackground() {
     if (!lamp_backgrounds[0] || !meter_window) {
-        return back_bitmap;
+        return background_override ? background_override : back_bitmap;
     }
     const int lit = (meter_window->LampLit(0) ? 1 : 0) | (meter_window->LampLit(1) ? 2 : 0);
-    return lamp_backgrounds[lit] ? lamp_backgrounds[lit] : back_bitmap;
+    if (!background_override) {
+        return lamp_backgrounds[lit] ? lamp_backgrounds[lit] : back_bitmap;
+    }
+    // The override with the lamps, made again when they change.
+    const int32 frame_bytes = frame_width * frame_height * 4;
+    if (override_lamps_lit != lit + 1 && background_override->BitsLength() == frame_bytes) {
+        override_lamps.reset(new (std::nothrow)
+                                 BBitmap(background_override->Bounds(), B_RGB32, false, false));
+        if (!override_lamps || override_lamps->BitsLength() != frame_bytes) {
+            override_lamps.reset();
+            return background_override;
+        }
+        std::memcpy(override_lamps->Bits(), background_override->Bits(), size_t(frame_bytes));
+        const DialCanvas canvas{static_cast<uint32*>(override_lamps->Bits()), frame_width,
+                                frame_height, override_lamps->BytesPerRow() / 4, frame_scale};
+        paint_peak_lamp(canvas, 0, (lit & 1) != 0);
+        paint_peak_lamp(canvas, 1, (lit & 2) != 0);
+        override_lamps_lit = lit + 1;
+    }
+    return override_lamps ? override_lamps.get() : background_override;
+}
+
+void VUView::SetBackgroundOverride(BBitmap* background) {
+    if (background != background_override) {
+        background_override = background;
+        override_lamps.reset();
+        override_lamps_lit = 0;
+    }
 }
 
 void VUView::SetUpBitmaps(bool front, bool back) {

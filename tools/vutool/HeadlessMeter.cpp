@@ -105,12 +105,9 @@ bool HeadlessMeter::Compose(float left, float right, BBitmap* background) {
     relaxed_store(view->right_pos, right);
     const int64 before = view->frames_shown.load();
     // Nothing else draws meanwhile: this thread is the meter's only one.
-    BBitmap* own = view->back_bitmap;
-    if (background) {
-        view->back_bitmap = background;
-    }
+    view->SetBackgroundOverride(background);
     view->DrawVU();
-    view->back_bitmap = own;
+    view->SetBackgroundOverride(nullptr);
     return view->frames_shown.load() != before;
 }
 

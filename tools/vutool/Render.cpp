@@ -141,7 +141,8 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     VideoPicture picture(settings.width, settings.height, job.transparent, pad);
     TransparentFaces faces;
     if (job.transparent) {
-        faces = transparent_faces(*meter->Background(), meter->BuiltInBackground(), scale);
+        faces = transparent_faces(*meter->Background(), meter->BuiltInBackground(),
+                                  job.meter.meter_type, scale);
         if (!faces.over_black) {
             *error = "out of memory";
             return false;

@@ -7,7 +7,9 @@
 #include "drawing/DialArt.h"
 #include "drawing/MeterScale.h"
 #include "drawing/Resample.h"
+#include "engine/MeterType.h"
 #include "interface/Bitmap.h"
+#include "meter/StandardDials.h"
 
 namespace {
 
@@ -131,11 +133,24 @@ float scale_to_fit(int width, int height) {
     return float(std::clamp(quarters, double(MIN_METER_SCALE), double(MAX_METER_SCALE)));
 }
 
-TransparentFaces transparent_faces(const BBitmap& own, bool builtin, float scale) {
+TransparentFaces transparent_faces(const BBitmap& own, bool builtin, uint8_t meter_type,
+                                   float scale) {
     const BRect bounds = own.Bounds();
     const int width = bounds.IntegerWidth() + 1;
     const int height = bounds.IntegerHeight() + 1;
     TransparentFaces faces;
+    const MeterType type = meter_type_from_code(meter_type);
+    if (builtin && is_standard(type)) {
+        auto painted = [&](DialRgb face) {
+            std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+            paint_standard_dial_on(type, face,
+                                   DialCanvas{pixels.data(), width, height, width, scale});
+            return bitmap_of(width, height, pixels);
+        };
+        faces.over_black = painted(DialRgb{0, 0, 0});
+        faces.over_white = painted(DialRgb{255, 255, 255});
+        return faces;
+    }
     if (builtin) {
         const dial_art::RgbImage marks = dial_art::PaintScaleOn(scale, dial_art::Rgb{0, 0, 0});
         std::vector<uint32_t> pixels(size_t(width) * size_t(height));

@@ -52,15 +52,18 @@ private:
 // does: that frame is then brought down to fit).
 float scale_to_fit(int width, int height);
 
-// The face over black for a transparent video, of the meter's frame size:
-// a user background (`own`, as the meter loaded it) made a layer, its own
-// alpha where it has one, else its white taken out (each pixel the least
-// share of white it can hold, as a painter's "colour to alpha" does); the
-// built-in face's marks painted on black at `scale`. `over_white` gets the
-// same layer over white (the user's image composed over white; for the
-// built-in face, null: the meter's own is that already).
+// The faces for a transparent video, of the meter's frame size: the layer
+// over black, and over white where the meter's own background is not that
+// already. A user background (`own`, as the meter loaded it) is made a
+// layer by its own alpha where it has one, else by taking its white out
+// (each pixel the least share of white it can hold, as a painter's "colour
+// to alpha" does). A built-in dial (meter_type: the record's code) is
+// painted at `scale` with its face black, and for a standard type (whose
+// face is cream or paper) white too: the face goes see-through, its marks
+// stay.
 struct TransparentFaces {
     std::unique_ptr<BBitmap> over_black;
     std::unique_ptr<BBitmap> over_white;  // null: the meter's own
 };
-TransparentFaces transparent_faces(const BBitmap& own, bool builtin, float scale);
+TransparentFaces transparent_faces(const BBitmap& own, bool builtin, uint8_t meter_type,
+                                   float scale);
