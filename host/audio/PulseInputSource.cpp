@@ -11,13 +11,44 @@ namespace vuplay {
 
 namespace {
 
-constexpr size_t kFrameBytes = kBlockChannels * sizeof(int16_t);
-
 void wake_on_stream(pa_stream*, void* loop) {
     static_cast<PulseLoop*>(loop)->Wake();
 }
 
 }  // namespace
+
+void PulseInputSource::Held::Reset(size_t capacity) {
+    fBytes.assign(capacity, 0);
+    fHead = 0;
+    fSize = 0;
+}
+
+void PulseInputSource::Held::Push(const uint8_t* bytes, size_t length) {
+    size_t at = (fHead + fSize) % fBytes.size();
+    fSize += length;
+    while (length > 0) {
+        const size_t run = std::min(length, fBytes.size() - at);
+        if (bytes) {
+            std::memcpy(fBytes.data() + at, bytes, run);
+            bytes += run;
+        } else {
+            std::memset(fBytes.data() + at, 0, run);
+        }
+        length -= run;
+        at = 0;
+    }
+}
+
+void PulseInputSource::Held::Pop(uint8_t* out, size_t length) {
+    fSize -= length;
+    while (length > 0) {
+        const size_t run = std::min(length, fBytes.size() - fHead);
+        std::memcpy(out, fBytes.data() + fHead, run);
+        out += run;
+        length -= run;
+        fHead = (fHead + run) % fBytes.size();
+    }
+}
 
 // On the loop's thread: fragments arrived.
 void PulseInputSource::OnData(pa_stream*, size_t, void* input) {
@@ -30,7 +61,7 @@ void PulseInputSource::OnData(pa_stream*, size_t, void* input) {
 // as long as they fit in its capacity, or, for the reader, until it holds a
 // block. False when the stream failed.
 bool PulseInputSource::TakeFragments(bool forReader) {
-    while (!forReader || fTaken.size() < sizeof(Block)) {
+    while (!forReader || fTaken.Size() < sizeof(Block)) {
         const void* data = nullptr;
         size_t length = 0;
         if (pa_stream_peek(fStream, &data, &length) < 0) {
@@ -39,25 +70,116 @@ bool PulseInputSource::TakeFragments(bool forReader) {
         if (length == 0) {
             return true;
         }
-        if (!forReader && fTaken.size() + length > kTakenCapacity) {
-            return true;  // left in the library until the reader comes
+        if (length > fTaken.Room()) {
+            // Left in the library until the reader makes room; one that fell
+            // that far behind drops what it holds, the oldest.
+            if (!forReader) {
+                return true;
+            }
+            Block dropped;
+            while (length > fTaken.Room()) {
+                fTaken.Pop(reinterpret_cast<uint8_t*>(dropped.data()),
+                           std::min(sizeof(Block), fTaken.Size()));
+            }
         }
         // A hole in the stream (no data there) reads as silence.
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        if (bytes) {
-            fTaken.insert(fTaken.end(), bytes, bytes + length);
-        } else {
-            fTaken.insert(fTaken.end(), length, uint8_t(0));
-        }
+        fTaken.Push(static_cast<const uint8_t*>(data), length);
         pa_stream_drop(fStream);
+        fReadBytes += int64_t(length);
     }
     return true;
 }
 
+// With the loop locked: the configured latency of the sink whose monitor
+// `device` is (else its latency; 0 when it says neither), -1 for another
+// source or when the server will not say. Notes the sink in fSinkIndex.
+int64_t PulseInputSource::MonitoredLatencyUsecs(const std::string& device) {
+    fSinkIndex = kNoSink;
+    struct Query {
+        PulseLoop* loop;
+        bool done = false;
+        uint32_t sink = PA_INVALID_INDEX;
+        int64_t latency = -1;
+    } query{fLoop.get()};
+    auto wait = [&](pa_operation* operation) {
+        if (!operation) {
+            return false;
+        }
+        while (!query.done && pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+            if (!fLoop->Wait()) {
+                break;
+            }
+        }
+        pa_operation_unref(operation);
+        return query.done;
+    };
+    auto onSource = [](pa_context*, const pa_source_info* info, int eol, void* data) {
+        auto* q = static_cast<Query*>(data);
+        if (info) {
+            q->sink = info->monitor_of_sink;
+        }
+        if (eol) {
+            q->done = true;
+            q->loop->Wake();
+        }
+    };
+    if (!wait(pa_context_get_source_info_by_name(fLoop->Context(), device.c_str(), onSource,
+                                                 &query)) ||
+        query.sink == PA_INVALID_INDEX) {
+        return -1;
+    }
+    fSinkIndex = query.sink;
+    query.done = false;
+    auto onSink = [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+        auto* q = static_cast<Query*>(data);
+        if (info) {
+            q->latency =
+                int64_t(info->configured_latency ? info->configured_latency : info->latency);
+        }
+        if (eol) {
+            q->done = true;
+            q->loop->Wake();
+        }
+    };
+    wait(pa_context_get_sink_info_by_index(fLoop->Context(), query.sink, onSink, &query));
+    return query.latency;
+}
+
+// With the loop locked; the answer comes to OnTiming.
+void PulseInputSource::AskForTiming() {
+    fTimingAskedAt = Clock::now();
+    if (pa_operation* update = pa_stream_update_timing_info(fStream, OnTiming, this)) {
+        pa_operation_unref(update);
+    }
+}
+
+// On the loop's thread: where the stream was when the server answered. The
+// server had written `write_index` bytes into the stream then; the last of
+// them left the source `source_usec` before, and the monitored sink plays
+// what it rendered `sink_usec` after (0 for a source that is no monitor).
+void PulseInputSource::OnTiming(pa_stream* stream, int success, void* input) {
+    auto* self = static_cast<PulseInputSource*>(input);
+    const pa_timing_info* timing = success ? pa_stream_get_timing_info(stream) : nullptr;
+    if (!timing) {
+        return;
+    }
+    // The answer's moment is on the wall clock: carried over to the steady one.
+    timeval wall{};
+    pa_gettimeofday(&wall);
+    const int64_t ago = int64_t(pa_timeval_diff(&wall, &timing->timestamp)) *
+                        (pa_timeval_cmp(&wall, &timing->timestamp) >= 0 ? 1 : -1);
+    self->fAnchorBytes = timing->write_index;
+    self->fAnchorHeard =
+        std::chrono::steady_clock::now() +
+        std::chrono::microseconds(int64_t(timing->sink_usec) - int64_t(timing->source_usec) - ago);
+    self->fAnchored = true;
+}
+
 std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& source,
                                                          const char* server, std::string* error,
-                                                         Notice say) {
-    std::unique_ptr<PulseInputSource> input(new PulseInputSource(source, server, std::move(say)));
+                                                         Notice say, Pace pace) {
+    std::unique_ptr<PulseInputSource> input(
+        new PulseInputSource(source, server, std::move(say), pace));
     std::string ignored;
     PulseLoop::Lock lock(*input->fLoop);
     if (!input->Connect(error ? error : &ignored)) {
@@ -69,25 +191,26 @@ std::unique_ptr<PulseInputSource> PulseInputSource::Open(const std::string& sour
 
 std::unique_ptr<PulseInputSource> PulseInputSource::Await(const std::string& source,
                                                           const char* server, Notice say) {
-    return std::unique_ptr<PulseInputSource>(new PulseInputSource(source, server, std::move(say)));
+    return std::unique_ptr<PulseInputSource>(
+        new PulseInputSource(source, server, std::move(say), Pace::TheSinks));
 }
 
 std::unique_ptr<PulseInputSource> PulseInputSource::AwaitApp(const std::string& app,
                                                              const char* server, Notice say) {
-    std::unique_ptr<PulseInputSource> input(new PulseInputSource(app, server, std::move(say)));
+    std::unique_ptr<PulseInputSource> input(
+        new PulseInputSource(app, server, std::move(say), Pace::TheSinks));
     input->fApp = app;
     return input;
 }
 
-PulseInputSource::PulseInputSource(std::string source, const char* server, Notice say)
+PulseInputSource::PulseInputSource(std::string source, const char* server, Notice say, Pace pace)
     : fAsked(source.empty() ? kDefaultMonitor : std::move(source)),
       fName(fAsked),
       fServer(server ? server : ""),
       fHasServer(server != nullptr),
       fSay(say ? std::move(say) : [](const std::string&) {}),
-      fLoop(std::make_unique<PulseLoop>()) {
-    fTaken.reserve(kTakenCapacity);
-}
+      fPace(pace),
+      fLoop(std::make_unique<PulseLoop>()) {}
 
 PulseInputSource::~PulseInputSource() {
     PulseLoop::Lock lock(*fLoop);
@@ -205,8 +328,6 @@ bool PulseInputSource::ConnectStream(std::string* error) {
     attr.tlength = uint32_t(-1);
     attr.prebuf = uint32_t(-1);
     attr.minreq = uint32_t(-1);
-    // One block a fragment: the meter sees each block as soon as it is there.
-    attr.fragsize = uint32_t(sizeof(Block));
     fStream = pa_stream_new(fLoop->Context(), "meter input", &format, nullptr);
     if (!fStream) {
         *error = "cannot listen to " + fAsked + ": " + fLoop->LastError();
@@ -223,7 +344,22 @@ bool PulseInputSource::ConnectStream(std::string* error) {
         }
         pa_stream_set_monitor_stream(fStream, input);
     }
-    if (pa_stream_connect_record(fStream, device.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+    // A monitor asks no latency of its source, and so none of the sink; its
+    // fragments are one block (where the server tells the sink's latency:
+    // PulseAudio hands them on as the sink renders) or kUnsaidFragmentBlocks
+    // (PipeWire, which takes a fragment for a latency asked for). Any other
+    // source, and a listener at the OneBlock pace, asks for one block.
+    const size_t block = sizeof(Block);
+    fSinkIndex = kNoSink;
+    const int64_t monitored = fPace == Pace::TheSinks ? MonitoredLatencyUsecs(device) : -1;
+    attr.fragsize = uint32_t(monitored == 0 ? kUnsaidFragmentBlocks * block : block);
+    const auto flags =
+        pa_stream_flags_t(monitored >= 0 ? PA_STREAM_NOFLAGS : PA_STREAM_ADJUST_LATENCY);
+    fTaken.Reset(2 * pa_usec_to_bytes(pa_usec_t(kMostEarlyUsecs), &format) + 16 * block);
+    fLastHeardAt = Clock::time_point{};
+    fReadBytes = 0;
+    fAnchored = false;
+    if (pa_stream_connect_record(fStream, device.c_str(), &attr, flags) < 0) {
         *error = "cannot listen to " + fAsked + ": " + fLoop->LastError();
         PulseLoop::CloseStream(fStream);
         return false;
@@ -243,8 +379,7 @@ bool PulseInputSource::ConnectStream(std::string* error) {
     if (name && fApp.empty()) {
         fName = name;
     }
-    fTaken.clear();
-    WatchSink();
+    AskForTiming();
     return true;
 }
 
@@ -257,7 +392,7 @@ void PulseInputSource::Lost() {
     const bool serverGone = !PA_CONTEXT_IS_GOOD(pa_context_get_state(fLoop->Context()));
     const std::string reason = fLoop->LastError();
     PulseLoop::CloseStream(fStream);
-    fTaken.clear();
+    fTaken.Reset(0);
     if (!serverGone && !fApp.empty()) {
         // The application's stream ended: its next is waited for quietly.
         fFollowing = true;
@@ -302,7 +437,7 @@ bool PulseInputSource::WaitForInput(bool tryAtOnce) {
 
 int PulseInputSource::ReadBlock(Block& block) {
     PulseLoop::Lock lock(*fLoop);
-    while (fTaken.size() < sizeof(Block)) {
+    while (fTaken.Size() < sizeof(Block)) {
         if (!fStream) {
             if (!WaitForInput(!fMetered && !fWaitSaid)) {
                 return 0;  // stopped: not a problem of the input
@@ -313,89 +448,49 @@ int PulseInputSource::ReadBlock(Block& block) {
             Lost();
             continue;
         }
-        if (fTaken.size() < sizeof(Block) && !fLoop->Wait()) {
+        if (fTaken.Size() < sizeof(Block) && !fLoop->Wait()) {
             return 0;
         }
     }
-    std::memcpy(block.data(), fTaken.data(), sizeof(Block));
-    fTaken.erase(fTaken.begin(), fTaken.begin() + std::ptrdiff_t(sizeof(Block)));
-    // What came in last (in fTaken and the library's buffer) is what the
-    // sink handed out last, just now: the block's first frame came out of
-    // the sink as long before as the block and all that came after it take
-    // to play, and is heard the sink's latency after that.
+    fTaken.Pop(reinterpret_cast<uint8_t*>(block.data()), sizeof(Block));
+    // The block starts what is still held and itself before the end of what
+    // was taken from the library: its time runs on from the last answer's,
+    // however long it waited here.
     const Clock::time_point now = Clock::now();
-    const size_t inLibrary = pa_stream_readable_size(fStream);
-    const int64_t framesSince =
-        kBlockFrames +
-        int64_t((fTaken.size() + (inLibrary == size_t(-1) ? 0 : inLibrary)) / kFrameBytes);
-    fLastHeardAt =
-        fSinkIndex == kNoSink
-            ? Clock::time_point{}
-            : now + std::chrono::microseconds(fSinkLatencyUsecs - framesSince * 1000000 / kRate);
-    if (fSinkIndex != kNoSink && now >= fNextLatencyAsk) {
-        AskSinkLatency();
+    if (fSinkIndex != kNoSink && fAnchored) {
+        const int64_t start = fReadBytes - int64_t(fTaken.Size() + sizeof(Block));
+        const int64_t sign = start >= fAnchorBytes ? 1 : -1;
+        const auto afterAnchor = std::chrono::microseconds(
+            sign * int64_t(pa_bytes_to_usec(uint64_t(sign * (start - fAnchorBytes)),
+                                            pa_stream_get_sample_spec(fStream))));
+        fLastHeardAt = std::min(fAnchorHeard + afterAnchor,
+                                now + 2 * std::chrono::microseconds(kMostEarlyUsecs));
+    } else {
+        fLastHeardAt = Clock::time_point{};
+    }
+    if (now - fTimingAskedAt >= kTimingRefresh) {
+        AskForTiming();
     }
     return kBlockFrames;
 }
 
-// ---- the latency of the sink a monitor watches ----
+// ---- the sink a monitor watches ----
 
-// With the loop locked, after connecting: learns whether the source is a
-// sink's monitor, and follows that sink's latency from then on: asked once a
-// kLatencyRefresh and whenever the server says the sink changed (a
-// Bluetooth headset's codec or profile).
-void PulseInputSource::WatchSink() {
-    fSinkIndex = kNoSink;
-    fSinkLatencyUsecs = 0;
-    pa_context* context = fLoop->Context();
-    const uint32_t source = pa_stream_get_device_index(fStream);
-    if (pa_operation* ask =
-            pa_context_get_source_info_by_index(context, source, OnSourceInfo, this)) {
-        pa_operation_unref(ask);
-    }
-}
-
-// On the loop's thread: the source's description; a monitor names its sink.
-void PulseInputSource::OnSourceInfo(pa_context*, const pa_source_info* info, int eol, void* input) {
-    auto* self = static_cast<PulseInputSource*>(input);
-    if (eol != 0 || !info || info->monitor_of_sink == PA_INVALID_INDEX) {
-        return;
-    }
-    self->fSinkIndex = info->monitor_of_sink;
-    self->AskSinkLatency();
-}
-
-// On the loop's thread: a sink came, went or changed.
+// On the loop's thread: a sink came, went or changed; a stream began. The
+// stream's timing is asked for again when the monitored sink changed (a
+// Bluetooth headset's codec or profile), as well as every kTimingRefresh.
 void PulseInputSource::OnServerEvent(pa_context*, pa_subscription_event_type_t type, uint32_t index,
                                      void* input) {
     auto* self = static_cast<PulseInputSource*>(input);
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE &&
-        index == self->fSinkIndex) {
-        self->AskSinkLatency();
+        index == self->fSinkIndex && self->fStream) {
+        self->AskForTiming();
     }
     if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT && kind == PA_SUBSCRIPTION_EVENT_NEW) {
         self->fNewStream = true;  // perhaps the application's next
         self->fLoop->Wake();
-    }
-}
-
-// With the loop locked: asks for the watched sink's latency, without
-// waiting for the answer.
-void PulseInputSource::AskSinkLatency() {
-    fNextLatencyAsk = Clock::now() + kLatencyRefresh;
-    if (pa_operation* ask =
-            pa_context_get_sink_info_by_index(fLoop->Context(), fSinkIndex, OnSinkInfo, this)) {
-        pa_operation_unref(ask);
-    }
-}
-
-// On the loop's thread: the sink's latency, as the server reckons it now.
-void PulseInputSource::OnSinkInfo(pa_context*, const pa_sink_info* info, int eol, void* input) {
-    auto* self = static_cast<PulseInputSource*>(input);
-    if (eol == 0 && info && info->index == self->fSinkIndex) {
-        self->fSinkLatencyUsecs = int64_t(info->latency);
     }
 }
 

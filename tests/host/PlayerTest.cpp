@@ -331,9 +331,13 @@ TEST(Player, AStalledConsumerNeverHoldsUpTheWriterAndHearsWhatIsLeftInOrder) {
 
 // A live input that has a block every millisecond: ReadBlock sleeps to the
 // block's time, as the JACK input does, and says beforehand when that is.
+// Each block is heard 3 ms after it came, as a monitor's are later.
+constexpr auto kHeardAfterItCame = 3ms;
 class TimedLiveSource : public AudioSource {
 public:
-    TimedLiveSource(int blocks, std::thread::id* reader) : fBlocks(blocks), fReader(reader) {}
+    TimedLiveSource(int blocks, std::thread::id* reader,
+                    std::chrono::steady_clock::time_point start)
+        : fBlocks(blocks), fReader(reader), fStart(start) {}
     int ReadBlock(Block& block) override {
         if (fNext >= fBlocks) {
             return 0;
@@ -347,6 +351,9 @@ public:
         return fNext < fBlocks ? fStart + (fNext + 1) * 1ms
                                : std::chrono::steady_clock::time_point::max();
     }
+    std::chrono::steady_clock::time_point LastBlockHeardAt() const override {
+        return fStart + fNext * 1ms + kHeardAfterItCame;
+    }
     int SampleRate() const override { return kFastRate; }
     std::string Name() const override { return "live"; }
     bool Live() const override { return true; }
@@ -354,16 +361,18 @@ public:
 private:
     int fBlocks;
     std::thread::id* fReader;  // written before each block is handed on
+    std::chrono::steady_clock::time_point fStart;
     int fNext = 0;
-    std::chrono::steady_clock::time_point fStart = std::chrono::steady_clock::now();
 };
 
-TEST(Player, ALiveBlockIsHeardOnTheThreadThatReadItAndTheFeederStaysAsleep) {
+TEST(Player, ALiveBlockIsHeardAtItsTimeOnTheThreadThatReadItAndTheFeederStaysAsleep) {
     constexpr int kBlocks = 200;
     std::thread::id reader;
+    const auto start = std::chrono::steady_clock::now();
     std::vector<SourceEntry> sources;
     sources.push_back(
-        {[&](std::string*) { return std::make_unique<TimedLiveSource>(kBlocks, &reader); }, ""});
+        {[&](std::string*) { return std::make_unique<TimedLiveSource>(kBlocks, &reader, start); },
+         ""});
     struct : RecordingConsumer {
         std::set<std::thread::id> threads;
         int announced = 0;  // wake-ups told of ahead, for a pulse to ride on
@@ -395,6 +404,7 @@ TEST(Player, ALiveBlockIsHeardOnTheThreadThatReadItAndTheFeederStaysAsleep) {
     for (int i = 0; i < kBlocks; ++i) {
         EXPECT_EQ(blocks[size_t(i)].firstSample, i);
         EXPECT_EQ(blocks[size_t(i)].position, int64_t(i) * kBlockFrames);
+        EXPECT_GE(blocks[size_t(i)].at, start + (i + 1) * 1ms + kHeardAfterItCame) << i;
     }
     EXPECT_EQ(consumer.Started(), std::vector<size_t>{0});
     ASSERT_EQ(consumer.threads.size(), 1u);
@@ -403,7 +413,10 @@ TEST(Player, ALiveBlockIsHeardOnTheThreadThatReadItAndTheFeederStaysAsleep) {
     // on a busy machine, never one a block.
     EXPECT_GE(feederSleeps, 0);
     EXPECT_LE(feederSleeps, 10);
-    EXPECT_EQ(consumer.announced, kBlocks);
+    // Before each read, and before each wait for a block's time (unless a
+    // busy machine made the reader late for it).
+    EXPECT_GE(consumer.announced, kBlocks);
+    EXPECT_LE(consumer.announced, 2 * kBlocks);
 }
 
 }  // namespace

@@ -91,7 +91,8 @@ public:
         while (!monitor && std::chrono::steady_clock::now() < deadline) {
             if (std::filesystem::exists(fDir.File("run/pulse/native"))) {
                 std::string error;
-                monitor = PulseInputSource::Open("", fServer.c_str(), &error);
+                monitor = PulseInputSource::Open("", fServer.c_str(), &error, {},
+                                                 PulseInputSource::Pace::OneBlock);
             }
             if (!monitor) {
                 std::this_thread::sleep_for(20ms);  // polling for another process's socket
@@ -110,7 +111,8 @@ public:
         // An idle null sink renders in chunks of up to two seconds, and a new
         // client's first block waits for the next chunk. One low-latency
         // reader held open for the suite keeps the sink rendering in small
-        // steps, so every test's clients start at once.
+        // steps, so every test's clients start at once (and a monitor's
+        // fragments, as long as the sink's latency, are one block).
         fKeepAliveSource = std::move(monitor);
         fKeepAlive = std::thread([this, source = fKeepAliveSource.get()] {
             Block discard;
@@ -284,6 +286,51 @@ TEST_F(PulseTest, TheInputKeepsEveryFrameInOrderAlsoForAReaderThatFellBehind) {
     EXPECT_EQ(broken, 0);
 }
 
+TEST_F(PulseTest, AMonitorLeavesTheSinkItsLatencyAndEachBlockWaitsUntilHeardOneBlockApart) {
+    // A sink of its own, with no low-latency reader on it: idle, a null sink
+    // renders two seconds ahead, and the monitor must not shorten that.
+    TempDir dir;
+    const ChildEnvironment env{std::string("PULSE_SERVER=") + pulse->Server()};
+    RunningProgram load({"/usr/bin/pactl", "load-module", "module-null-sink", "sink_name=calm"},
+                        env, dir.File("load.err"), dir.File("module"));
+    ASSERT_EQ(load.Wait(10s), 0);
+    std::ifstream moduleFile(dir.File("module"));
+    std::string module;
+    std::getline(moduleFile, module);
+    struct Unload {
+        std::vector<std::string> args;
+        const ChildEnvironment& env;
+        ~Unload() { RunningProgram(args, env).Wait(10s); }
+    } unload{{"/usr/bin/pactl", "unload-module", module}, env};
+
+    std::string error;
+    auto input = PulseInputSource::Open("calm.monitor", pulse->Server(), &error);
+    ASSERT_TRUE(input) << error;
+    // A second of blocks: their heard times run on one block apart.
+    const auto blockTime = std::chrono::microseconds(int64_t(kBlockFrames) * 1000000 / 44100);
+    Block block;
+    std::chrono::steady_clock::time_point previous{};
+    for (int i = 0; i < 43; ++i) {
+        ASSERT_EQ(input->ReadBlock(block), kBlockFrames);
+        const auto heard = input->LastBlockHeardAt();
+        ASSERT_NE(heard, std::chrono::steady_clock::time_point{}) << "block " << i;
+        if (i > 0) {
+            EXPECT_LT(std::chrono::abs(heard - previous - blockTime), 5ms) << "block " << i;
+        }
+        previous = heard;
+    }
+    // And the sink kept its own latency.
+    RunningProgram list({"/usr/bin/pactl", "list", "sinks"}, env, dir.File("list.err"),
+                        dir.File("sinks"));
+    ASSERT_EQ(list.Wait(10s), 0);
+    const std::string sinks = read_text(dir.File("sinks"));
+    const size_t calm = sinks.find("Name: calm");
+    ASSERT_NE(calm, std::string::npos) << sinks;
+    const size_t configured = sinks.find("configured ", sinks.find("Latency:", calm));
+    ASSERT_NE(configured, std::string::npos) << sinks;
+    EXPECT_GT(std::stoll(sinks.substr(configured + 11)), 1000000) << sinks;
+}
+
 // Silence with one loud block, at `loudBlock`.
 class ClickSource : public AudioSource {
 public:
@@ -351,7 +398,9 @@ TEST_F(PulseTest, TheMeterGetsEachBlockWhenTheSinkPlaysItHoweverLongTheServersBu
     // already full: the player must hand it on when it is played, not when
     // it was written, up to two seconds earlier.
     std::string error;
-    auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
+    // Each block as the sink renders it: what the sink does, not when.
+    auto monitor =
+        PulseInputSource::Open("", pulse->Server(), &error, {}, PulseInputSource::Pace::OneBlock);
     ASSERT_TRUE(monitor) << error;
     ClickListener listener(std::move(monitor));
     std::vector<SourceEntry> sources;
@@ -380,7 +429,9 @@ TEST_F(PulseTest, ADrainPlaysEverythingWrittenTheSinksQueueToo) {
     // server's buffer, so the click is still in the sink's queue when the
     // writes end.
     std::string error;
-    auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
+    // Each block as the sink renders it: what the sink does, not when.
+    auto monitor =
+        PulseInputSource::Open("", pulse->Server(), &error, {}, PulseInputSource::Pace::OneBlock);
     ASSERT_TRUE(monitor) << error;
     ClickListener listener(std::move(monitor));
     PulseSink sink(pulse->Server());
@@ -432,7 +483,9 @@ public:
 
 TEST_F(PulseTest, APauseSilencesTheSinkAtOnceThoughItsBufferHoldsTwoSeconds) {
     std::string error;
-    auto monitor = PulseInputSource::Open("", pulse->Server(), &error);
+    // Each block as the sink renders it: what the sink does, not when.
+    auto monitor =
+        PulseInputSource::Open("", pulse->Server(), &error, {}, PulseInputSource::Pace::OneBlock);
     ASSERT_TRUE(monitor) << error;
     std::atomic<int64_t> pausedAt{0};
     std::atomic<int64_t> quietAt{0};
