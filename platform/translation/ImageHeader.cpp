@@ -307,6 +307,12 @@ Info InspectPNM(const Reader& r) {
             if (fields[f] > 1 << 20)
                 return {};
         }
+        // SDL2_image ends a number on the byte after it and drops that byte, so
+        // "191#111" is 191 and then 111 here but 191 and a later number there: a
+        // number must end in whitespace, or the decoder sees other sizes.
+        uint32 end = r.U8(p);
+        if (!r.Has(p, 1) || !(end == ' ' || end == '\t' || end == '\r' || end == '\n'))
+            return {};
     }
     if (fields[2] < 1 || fields[2] > 65535)
         return {};

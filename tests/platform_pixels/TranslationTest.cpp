@@ -298,9 +298,14 @@ TEST_F(Translation, ForeignMissingAndOversizedFilesGiveNull) {
         WriteAll(file, data);
         EXPECT_EQ(Load(file), nullptr);
     }
-    std::string pnm = "P6\n100000 100000\n255\n";
-    EXPECT_EQ(image_header::Inspect(reinterpret_cast<const uint8*>(pnm.data()), pnm.size()).format,
-              image_header::Format::kUnknown);
+    // Sizes too large, and a comment right after a number, which the decoder
+    // reads as part of the next number (here 191 x 111111111).
+    for (std::string pnm : {"P6\n100000 100000\n255\n", "P1191#111111111\n111\n0101"}) {
+        SCOPED_TRACE(pnm);
+        EXPECT_EQ(
+            image_header::Inspect(reinterpret_cast<const uint8*>(pnm.data()), pnm.size()).format,
+            image_header::Format::kUnknown);
+    }
 }
 
 TEST_F(Translation, AnEntryRefLoadsLikeItsPath) {
