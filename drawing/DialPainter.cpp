@@ -41,8 +41,8 @@ void mix(uint32_t* pixel, DialRgb c, double coverage) {
 // Mixes `c` over the pixels whose samples `inside` (frame coordinates)
 // holds, within the frame box left..right, top..bottom.
 template <class Inside>
-void fill(const DialCanvas& canvas, double left, double top, double right, double bottom,
-          DialRgb c, Inside inside) {
+void fill(const DialCanvas& canvas, double left, double top, double right, double bottom, DialRgb c,
+          Inside inside) {
     const double s = canvas.scale;
     const int32_t x0 = std::max(0, int32_t(std::floor(left * s)));
     const int32_t y0 = std::max(0, int32_t(std::floor(top * s)));
@@ -131,9 +131,18 @@ void text(const DialCanvas& canvas, const char* s, Point centre, double height, 
     }
 }
 
+// Where the needle's drawn centre line for `position` crosses the circle of
+// `radius` about the pivot. The line runs along the needle's direction
+// through (pivot x, 96.5), a row below the pivot's centre: smooth_line's
+// error term starts half a step on, so every row's pair of pixels sits one
+// row's slope to the side of the line from pivot to tip.
 Point along(int half, float position, double radius) {
     const DialDirection d = needle_direction(half, position);
-    return {DIAL_PIVOT_X[half] + d.x * radius, DIAL_PIVOT_Y + d.y * radius};
+    const double below = NEEDLE_LINE_Y - DIAL_PIVOT_Y;
+    // |(0, below) + s d| = radius, the root ahead of the pivot.
+    const double s =
+        -below * d.y + std::sqrt(below * below * d.y * d.y - below * below + radius * radius);
+    return {DIAL_PIVOT_X[half] + s * d.x, NEEDLE_LINE_Y + s * d.y};
 }
 
 // The geometry of a scale, in frame pixels from the pivot. The needle's
@@ -153,8 +162,8 @@ void scale(const DialCanvas& canvas, int half, std::span<const DialMark> marks, 
     if (marks.empty()) {
         return;
     }
-    band(canvas, half, r.line_inner, r.line_outer, marks.front().position,
-         marks.back().position, ink);
+    band(canvas, half, r.line_inner, r.line_outer, marks.front().position, marks.back().position,
+         ink);
     for (const DialMark& m : marks) {
         const bool major = m.label != nullptr;
         const double inner = major ? r.tick_inner : (r.tick_inner + r.tick_outer) / 2 - 1.5;
@@ -172,9 +181,7 @@ void scale(const DialCanvas& canvas, int half, std::span<const DialMark> marks, 
 DialDirection needle_direction(int half, float position) {
     const int32_t index = needle_index(position);
     const NeedleTip tip = half == 0 ? left_needle_tip(index) : right_needle_tip(index);
-    // The line's centre runs from the pivot's (x, 95.5) to the tip's
-    // (x, y + 0.5): smooth_line lays each row's two pixels on either side
-    // of the column the line's cursor follows.
+    // The direction from the pivot's pixel to the tip's.
     const double dx = double(tip.x) - DIAL_PIVOT_X[half];
     const double dy = double(tip.y) + 0.5 - DIAL_PIVOT_Y;
     const double length = std::hypot(dx, dy);

@@ -74,6 +74,8 @@ struct DialDirection {
 };
 DialDirection needle_direction(int half, float position);
 // Where the needles turn, in frame pixels: the centre of their two-pixel
-// line at the pivot (74.0 or 224.0, 95.5).
+// line at the pivot (74.0 or 224.0, 95.5), the scales' centre. The drawn
+// line's centre runs along the direction through (x, NEEDLE_LINE_Y).
 constexpr double DIAL_PIVOT_X[2] = {74.0, 224.0};
 constexpr double DIAL_PIVOT_Y = 95.5;
+constexpr double NEEDLE_LINE_Y = 96.5;

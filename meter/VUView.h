@@ -81,6 +81,9 @@ public:
     int32 blocks_since_pulse = 0;
     BBitmap* back_bitmap = nullptr;
     BBitmap* front_bitmap = nullptr;
+    // back_bitmap with the peak lamps painted on, [left lit + 2 * right
+    // lit]; none while the lamps are not shown. Drawing lock.
+    BBitmap* lamp_backgrounds[4] = {nullptr, nullptr, nullptr, nullptr};
     BBitmap* offscreen = nullptr;
     BView* offscreen_view = nullptr;
     VUMeter* meter_window = nullptr;
@@ -136,9 +139,6 @@ private:
 
     // Each needle's highest position since the last frame (audio thread).
     float held_positions[2] = {0, 0};
-    // back_bitmap with lamps, [left lit + 2 * right lit]; none while the
-    // lamps are not shown. Drawing lock.
-    BBitmap* lamp_backgrounds[4] = {nullptr, nullptr, nullptr, nullptr};
     // The override's, and its copy with the lamps as last lit (lit + 1; 0:
     // none made yet). Drawing lock.
     BBitmap* background_override = nullptr;
