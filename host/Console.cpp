@@ -130,6 +130,15 @@ void Console::Message(const std::string& text) {
     std::fprintf(stderr, "vuplay: %s\n", text.c_str());
 }
 
+void Console::Notice(const std::string& text) {
+    Message(text);
+    if (fTerminal) {
+        return;
+    }
+    std::call_once(fDesktopMade, [this] { fDesktop = std::make_unique<DesktopNotifier>(); });
+    fDesktop->Post(text);
+}
+
 void Console::Progress(const std::string& name, const std::string& details) {
     if (!fTerminal) {
         return;

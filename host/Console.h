@@ -7,8 +7,11 @@
 // handler only raises a flag), so the next redraw fits the new width.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
+
+#include "host/DesktopNotifier.h"
 
 namespace vuplay {
 
@@ -19,6 +22,10 @@ public:
 
     // "vuplay: <text>" on a line of its own. Any thread.
     void Message(const std::string& text);
+    // A message a person must see also without a terminal (the sound server
+    // lost and back, a failure at start): when stderr is not a terminal it
+    // goes to the desktop's notifications as well. Any thread.
+    void Notice(const std::string& text);
     // Replaces the progress line: `name` (shortened to fit) and then
     // `details`; nothing when stderr is not a terminal. Main thread.
     void Progress(const std::string& name, const std::string& details);
@@ -34,6 +41,10 @@ private:
     bool fTerminal;
     bool fProgressShown = false;
     int fColumns = 0;
+    // Without a terminal: made by the first notice, and waited for (what
+    // it queued is sent) when the console goes.
+    std::once_flag fDesktopMade;
+    std::unique_ptr<DesktopNotifier> fDesktop;
 };
 
 // "1:02" (or "1:02:03" from an hour on) for a number of seconds, rounded down.

@@ -1,7 +1,5 @@
 #include "host/OptionParser.h"
 
-#include "host/StandardOutput.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+
+#include "host/StandardOutput.h"
 
 #ifndef VU_VERSION
 #error "VU_VERSION is defined by the build from the project's version"

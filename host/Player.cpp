@@ -696,7 +696,7 @@ Player::Written Player::WriteFrames(const int16_t* samples, int64_t frames) {
         // The sound server went away (restarted, crashed): the requests'
         // path throws away what it lost and waits for it (FollowRequests).
         if (!fSinkLost) {
-            fConsole.Message("the sound server went away: waiting for it");
+            fConsole.Notice("the sound server went away: waiting for it");
             fSinkLost = true;
         }
         fPauseDone = false;
@@ -711,7 +711,7 @@ void Player::ReopenLostSink() {
     std::string error;
     if (fSink->Open(fSinkRate, &error)) {
         fSinkLost = false;
-        fConsole.Message("the sound server is back: playing again");
+        fConsole.Notice("the sound server is back: playing again");
     }
 }
 

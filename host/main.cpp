@@ -171,7 +171,7 @@ int list_apps(Console& console) {
     std::string error;
     const std::optional<std::vector<PulseApp>> apps = list_pulse_apps(nullptr, &error);
     if (!apps) {
-        console.Message(error);
+        console.Notice(error);
         return kExitFailure;
     }
     if (apps->empty()) {
@@ -186,7 +186,7 @@ int list_sources(Console& console) {
     std::string error;
     const std::optional<PulseSourceList> list = list_pulse_sources(nullptr, &error);
     if (!list) {
-        console.Message(error);
+        console.Notice(error);
         return kExitFailure;
     }
     if (list->sources.empty()) {
@@ -205,7 +205,7 @@ int list_sources(Console& console) {
 // the input waits for one.
 std::unique_ptr<AudioSource> open_live_input(const std::string& asked, Console& console) {
     const std::string name = asked.empty() ? PulseSourceList::kDefaultMonitorName : asked;
-    auto say = [&console](const std::string& text) { console.Message(text); };
+    auto say = [&console](const std::string& text) { console.Notice(text); };
     std::string error;
     const std::optional<PulseSourceList> list = list_pulse_sources(nullptr, &error);
     if (!list) {
@@ -216,13 +216,13 @@ std::unique_ptr<AudioSource> open_live_input(const std::string& asked, Console& 
         if (!table.empty()) {
             table.pop_back();  // the message ends the line
         }
-        console.Message("cannot listen to " + name + ": the sound server has no such source" +
-                        (table.empty() ? std::string(" (it has none)") : "; it has:\n" + table));
+        console.Notice("cannot listen to " + name + ": the sound server has no such source" +
+                       (table.empty() ? std::string(" (it has none)") : "; it has:\n" + table));
         return nullptr;
     }
     std::unique_ptr<AudioSource> live = PulseInputSource::Open(name, nullptr, &error, say);
     if (!live) {
-        console.Message(error);
+        console.Notice(error);
     }
     return live;
 }
@@ -263,7 +263,7 @@ int run(const Options& options, bool displayChosen) {
     const OutputRule snapshotRule{options.overwrite, options.files};
     if (!options.snapshotPath.empty()) {
         if (const OutputRefusal refusal = check_output(options.snapshotPath, snapshotRule)) {
-            console.Message(refusal.message);
+            console.Notice(refusal.message);
             return refusal.ExitStatus();
         }
     }
@@ -274,7 +274,7 @@ int run(const Options& options, bool displayChosen) {
             ? default_settings_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"))
             : options.settingsDir;
     if (!make_private_dir(settingsDir, &error)) {
-        console.Message(error);
+        console.Notice(error);
         return kExitFailure;
     }
     const std::string pluginPath =
@@ -293,7 +293,7 @@ int run(const Options& options, bool displayChosen) {
         // Waits for the application (and the server) as long as it takes.
         live = PulseInputSource::AwaitApp(
             options.listenApp, nullptr,
-            [&console](const std::string& text) { console.Message(text); });
+            [&console](const std::string& text) { console.Notice(text); });
     } else if (options.mode == InputMode::Listen) {
         live = open_live_input(options.listenSource, console);
         if (!live) {
@@ -304,17 +304,17 @@ int run(const Options& options, bool displayChosen) {
     std::shared_ptr<JackInput> jack;
     if (options.mode == InputMode::Jack) {
         jack = JackInput::Open({options.jackLeft, options.jackRight,
-                                [&console](const std::string& text) { console.Message(text); }},
+                                [&console](const std::string& text) { console.Notice(text); }},
                                &error);
         if (!jack) {
-            console.Message(error);
+            console.Notice(error);
             return kExitFailure;
         }
         live = JackInput::MakeSource(jack);
     }
 #else
     if (options.mode == InputMode::Jack) {
-        console.Message("this vuplay was built without JACK");
+        console.Notice("this vuplay was built without JACK");
         return kExitFailure;
     }
 #endif
@@ -324,19 +324,19 @@ int run(const Options& options, bool displayChosen) {
     if (!options.meter.Empty() &&
         !override_meter_settings(settingsDir + "/vis_VU Meter Preferences", options.meter,
                                  &error)) {
-        console.Message(error);
+        console.Notice(error);
         return kExitFailure;
     }
 
     std::unique_ptr<LoadedAddOn> addOn = LoadedAddOn::Load(pluginPath, &error);
     if (!addOn) {
-        console.Message(error);
+        console.Notice(error);
         return kExitFailure;
     }
     HostHandler handler(stop);
     VisualizationPlugin* plugin = addOn->Create(settingsDir, &error);
     if (!plugin) {
-        console.Message(error);
+        console.Notice(error);
         return kExitFailure;
     }
     if (!ReportSettingsFile(console)) {
@@ -352,7 +352,7 @@ int run(const Options& options, bool displayChosen) {
     // menus and alerts keep their size.
     server::Server::Get().SetBorderlessScale(meter_scale(options));
     if (!plugin->Init()) {
-        console.Message("the add-on " + pluginPath + " failed to start");
+        console.Notice("the add-on " + pluginPath + " failed to start");
         looper.reset();
         return kExitFailure;
     }

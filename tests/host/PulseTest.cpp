@@ -20,6 +20,7 @@
 #include <mutex>
 #include <thread>
 
+#include "PrivateSessionBus.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TextFile.h"
@@ -729,9 +730,13 @@ TEST_F(PulseTest, ListeningWaitsForTheServerAtTheStartAndAfterARestartAndMetersA
         }
     } restart{pulse};
     const std::string blocks = dir.File("settings/blocks.raw");
+    // Its notices reach the desktop's notifications too: stderr is a file.
+    PrivateSessionBus bus;
+    const bool notified = bus.Ready() && bus.StartNotifications(dir.File("notifications"));
     RunningProgram vuplay({VUPLAY_PATH, "--headless", "--settings-dir", dir.File("settings"),
                            "--plugin", FAKE_ADDON_PATH, "--listen"},
-                          {std::string("PULSE_SERVER=") + pulse->Server(), "FAKE_BLOCKS=1"},
+                          {std::string("PULSE_SERVER=") + pulse->Server(), "FAKE_BLOCKS=1",
+                           "DBUS_SESSION_BUS_ADDRESS=" + bus.Address()},
                           dir.File("stderr"));
     auto said = [&](const std::string& text) {
         return read_text(dir.File("stderr")).find(text) != std::string::npos;
@@ -761,6 +766,14 @@ TEST_F(PulseTest, ListeningWaitsForTheServerAtTheStartAndAfterARestartAndMetersA
         << read_text(dir.File("stderr"));
     EXPECT_TRUE(eventually([&] { return size_of(blocks) > whileAway + 10 * 4096; }))
         << "the needles do not move again";
+    if (notified) {
+        EXPECT_TRUE(eventually([&] {
+            return read_text(dir.File("notifications"))
+                       .find(
+                           "VU Meter: the sound server went away: waiting for it\n"
+                           "VU Meter: metering null.monitor again\n") != std::string::npos;
+        })) << read_text(dir.File("notifications"));
+    }
 
     // Away again, and SIGTERM ends the wait at once, saving.
     pulse->Stop();
@@ -935,6 +948,11 @@ TEST_F(PulseTest, OneApplicationsStreamIsMeteredAloneAndFollowedToItsNextStream)
     // the quiet one alone. A half-scale sine averages 10430 on the left.
     auto loud = std::make_unique<TonePlayer>(pulse->Server(), "loud-app", 0.5);
     auto quiet = std::make_unique<TonePlayer>(pulse->Server(), "quiet-app", 0.05);
+    ASSERT_TRUE(eventually([&] {
+        std::string error;
+        const auto apps = list_pulse_apps(pulse->Server(), &error);
+        return apps && apps->size() == 2;
+    })) << "the two applications do not play";
 
     TempDir dir;
     RunningProgram list({VUPLAY_PATH, "--list-apps"},

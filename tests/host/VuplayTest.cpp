@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateSessionBus.h"
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "TextFile.h"
@@ -359,6 +360,30 @@ TEST_F(VuplayTest, StandardInputPlaysAStreamFfmpegProbesAndRefusesOneItCannot) {
             EXPECT_EQ(count_starting(Log(), "song standard input"), 1);
         }
     }
+}
+
+TEST_F(VuplayTest, WithoutATerminalAFailureAtStartAlsoGoesToTheDesktopsNotifications) {
+    PrivateSessionBus bus;
+    if (!bus.Ready()) {
+        GTEST_SKIP() << PrivateSessionBus::kDaemon << " would not start: no session bus";
+    }
+    const std::vector<std::string> args = {VUPLAY_PATH,          "--headless", "--settings-dir",
+                                           dir.File("settings"), "--plugin",   dir.File("none.so")};
+    const std::string address = "DBUS_SESSION_BUS_ADDRESS=" + bus.Address();
+    // No notification service on the bus: the failure is said on stderr
+    // alone, at once.
+    {
+        RunningProgram program(args, {address}, dir.File("stderr"));
+        EXPECT_EQ(program.Wait(3s), 1) << Stderr();
+    }
+    ASSERT_TRUE(bus.StartNotifications(dir.File("notifications")));
+    RunningProgram program(args, {address}, dir.File("stderr"));
+    EXPECT_EQ(program.Wait(10s), 1) << Stderr();
+    EXPECT_NE(Stderr().find("cannot load the add-on"), std::string::npos) << Stderr();
+    const std::string shown = read_text(dir.File("notifications"));
+    EXPECT_EQ(shown.rfind("VU Meter: cannot load the add-on " + dir.File("none.so"), 0), 0u)
+        << shown;
+    EXPECT_EQ(count_of(shown, "\n"), 1u) << shown;
 }
 
 TEST_F(VuplayTest, FailuresExitWithAClearMessage) {
