@@ -31,6 +31,7 @@
 #include "host/audio/DemoSource.h"
 #include "host/audio/PulseInputSource.h"
 #include "host/audio/PulseSink.h"
+#include "host/audio/ResamplingSink.h"
 #include "plugin/MeterOverride.h"
 #include "server/DisplayScale.h"
 #include "server/Server.h"
@@ -372,7 +373,10 @@ int run(const Options& options, bool displayChosen) {
         console.Message("--no-audio: playing silently, paced by the clock");
         sink = std::make_unique<ClockSink>();
     } else {
-        sink = std::make_unique<PulseSink>();
+        // Rates above the sound server's limit are played resampled.
+        sink = std::make_unique<ResamplingSink>(
+            std::make_unique<PulseSink>(), PulseSink::kMaxRate,
+            [&console](const std::string& text) { console.Message(text); });
     }
     PluginFeed feed(plugin);
     Player player(make_sources(options, live), std::move(sink), feed, stop, console);

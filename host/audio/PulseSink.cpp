@@ -96,6 +96,14 @@ bool PulseSink::Open(int rate, std::string* error) {
     if (fStream && rate == fRate) {
         return true;
     }
+    // libpulse asserts (and aborts the process) on a sample spec it finds
+    // invalid: a rate it cannot take is refused here instead.
+    static_assert(kMaxRate == PA_RATE_MAX, "the protocol's limit");
+    if (rate < 1 || rate > kMaxRate) {
+        *error = "the sound server cannot play " + std::to_string(rate) + " Hz (it takes 1 to " +
+                 std::to_string(kMaxRate) + ")";
+        return false;
+    }
     if (fStream) {
         Drain();
     }

@@ -53,6 +53,9 @@ public:
     // server makes, as it lets the sound card play half the buffer less two
     // requests between them.
     static constexpr int kQueueUsecs = kTargetLatencyUsecs / 2;
+    // The highest rate the sound server's protocol takes (PA_RATE_MAX); a
+    // higher one is refused by Open (ResamplingSink plays it resampled).
+    static constexpr int kMaxRate = 48000 * 8;
     // How often the timing is asked for when nothing else asks for it.
     static constexpr std::chrono::seconds kTimingRefresh{5};
 

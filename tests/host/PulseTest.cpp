@@ -666,16 +666,32 @@ TEST_F(PulseTest, VuplayPlaysAFileThroughTheServerAndMetersLiveInput) {
         sf_writef_short(file, block.data(), kBlockFrames);
     }
     sf_close(file);
+    // Twice the rate the server's protocol takes (libpulse would abort on it).
+    info.samplerate = 2 * PulseSink::kMaxRate;
+    file = sf_open(dir.File("high.wav").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    for (int i = 0; i < 40; ++i) {
+        const Block block = tone_block(int64_t(i) * kBlockFrames, 0.3);
+        sf_writef_short(file, block.data(), kBlockFrames);
+    }
+    sf_close(file);
 
     const std::string server = std::string("PULSE_SERVER=") + pulse->Server();
     struct Case {
         const char* what;
         std::vector<std::string> extra;
         int minRenders, maxRenders;
+        const char* says;
     };
     const Case cases[] = {
-        {"a file, paced by the server", {dir.File("tone.wav")}, 20, 20},
-        {"live input for half a second", {"--listen", "--seconds", "0.5"}, 15, 25},
+        {"a file, paced by the server", {dir.File("tone.wav")}, 20, 20, ""},
+        {"live input for half a second", {"--listen", "--seconds", "0.5"}, 15, 25, ""},
+        {"a 768 kHz file, played to its end resampled",
+         {dir.File("high.wav")},
+         40,
+         40,
+         "vuplay: the sound server plays at most 384000 Hz: 768000 Hz is resampled to that for "
+         "playback"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -688,6 +704,9 @@ TEST_F(PulseTest, VuplayPlaysAFileThroughTheServerAndMetersLiveInput) {
         std::ifstream err(dir.File("stderr"));
         const std::string said(std::istreambuf_iterator<char>(err), {});
         EXPECT_EQ(said.find("playing silently"), std::string::npos) << said;
+        if (*c.says) {
+            EXPECT_EQ(count_of(said, c.says), 1u) << said;
+        }
         std::ifstream log(dir.File("settings/fake.log"));
         int renders = -1;
         for (std::string line; std::getline(log, line);) {

@@ -473,4 +473,40 @@ TEST_F(VutoolRender, ARenderItCannotDoSaysWhyAndLeavesNothing) {
     }
 }
 
+// A rate the container's sound encoder cannot take is said, and the sound
+// resampled to one it takes: there, and as long as the file's.
+TEST_F(VutoolRender, ARateTheSoundsEncoderCannotTakeIsSaidAndTheSoundResampled) {
+    struct Case {
+        const char* out;
+        int rate;
+        int frames;
+        const char* codec;
+        int encoded;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"one-hertz.mp4", 1, 3, "aac", 7350,
+         "AAC cannot take 1 Hz: the sound is resampled to 7350 Hz"},
+        {"high.mkv", 768000, 192000, "flac", 655340,
+         "FLAC cannot take 768000 Hz: the sound is resampled to 655340 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        write_wav(dir / "odd.wav", c.rate, c.frames,
+                  [](int frame, int) { return square(frame, 9000); });
+        const ToolResult result = Run(std::string("render --fps 10 -y odd.wav -o ") + c.out);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find(std::string("vutool: ") + c.says + "\n"), std::string::npos)
+            << result.err;
+        const MediaFacts facts = probe_media(dir / c.out);
+        ASSERT_EQ(facts.error, "");
+        const auto sound = std::find_if(facts.streams.begin(), facts.streams.end(),
+                                        [](const StreamFacts& s) { return s.kind == "audio"; });
+        ASSERT_NE(sound, facts.streams.end()) << "the video has its sound";
+        EXPECT_EQ(sound->codec, c.codec);
+        EXPECT_EQ(sound->sample_rate, c.encoded);
+        EXPECT_NEAR(sound->duration, double(c.frames) / c.rate, 0.2);
+    }
+}
+
 }  // namespace

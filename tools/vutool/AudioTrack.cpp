@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/samplefmt.h>
 #include <libswresample/swresample.h>
 }
@@ -12,7 +13,6 @@ extern "C" {
 namespace {
 
 constexpr int kOpusRate = 48000;
-constexpr int kFallbackRate = 48000;
 
 struct AudioEncoder {
     const char* name;
@@ -41,27 +41,64 @@ AudioEncoder audio_encoder(VideoFormat format) {
     }
 }
 
-// The file's rate when the encoder takes it, else 48 kHz. Opus is always
-// 48 kHz: its streams say so whatever they were made from.
-int encoder_rate(const AVCodec* codec, int rate) {
+// The rates FLAC's frame headers can name, as FFmpeg's encoder takes them:
+// any below 65535 Hz, multiples of 10 below 655350 Hz, multiples of 1000
+// below 255 kHz; the highest is 655340 Hz.
+constexpr int kFlacMaxRate = 655340;
+
+bool flac_takes(int rate) {
+    return rate < 65535 || (rate % 10 == 0 && rate < 655350) || (rate % 1000 == 0 && rate < 255000);
+}
+
+// The encoder's name as users know it.
+std::string codec_title(const AVCodec* codec) {
+    const std::string name = codec->name;
+    if (name == "aac") {
+        return "AAC";
+    }
+    if (name == "flac") {
+        return "FLAC";
+    }
+    return name;
+}
+
+// The file's rate when the encoder takes it. Else the rate it is resampled
+// to, and `note` says so: the lowest of the encoder's rates above the file's,
+// or its highest. Opus is always 48 kHz: its streams say so whatever they
+// were made from.
+int encoder_rate(const AVCodec* codec, int rate, std::string* note) {
     if (std::string(codec->name) == "libopus") {
         return kOpusRate;
     }
-    if (!codec->supported_samplerates) {
-        return rate;
-    }
-    for (const int* supported = codec->supported_samplerates; *supported; ++supported) {
-        if (*supported == rate) {
-            return rate;
+    int chosen = rate;
+    if (std::string(codec->name) == "flac") {
+        if (!flac_takes(rate)) {
+            chosen = std::min((rate + 9) / 10 * 10, kFlacMaxRate);
         }
+    } else if (codec->supported_samplerates) {
+        int above = 0, highest = 0;
+        for (const int* supported = codec->supported_samplerates; *supported; ++supported) {
+            if (*supported == rate) {
+                return rate;
+            }
+            highest = std::max(highest, *supported);
+            if (*supported > rate && (above == 0 || *supported < above)) {
+                above = *supported;
+            }
+        }
+        chosen = above > 0 ? above : highest;
     }
-    return kFallbackRate;
+    if (chosen != rate) {
+        *note = codec_title(codec) + " cannot take " + std::to_string(rate) +
+                " Hz: the sound is resampled to " + std::to_string(chosen) + " Hz";
+    }
+    return chosen;
 }
 
 }  // namespace
 
 std::unique_ptr<AudioTrack> AudioTrack::Create(AVFormatContext* container, VideoFormat format,
-                                               int rate, std::string* error) {
+                                               int rate, std::string* error, std::string* note) {
     std::unique_ptr<AudioTrack> track(new AudioTrack);
     const AudioEncoder choice = audio_encoder(format);
     if (!track->fEncoded.Create(container, choice.name, "sound", error)) {
@@ -72,7 +109,7 @@ std::unique_ptr<AudioTrack> AudioTrack::Create(AVFormatContext* container, Video
     // Not const: FFmpeg 5.1's resampler takes the layouts by plain pointer.
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     codec->sample_fmt = encoder->sample_fmts ? encoder->sample_fmts[0] : AV_SAMPLE_FMT_S16;
-    codec->sample_rate = encoder_rate(encoder, rate);
+    codec->sample_rate = encoder_rate(encoder, rate, note);
     av_channel_layout_copy(&codec->ch_layout, &stereo);
     codec->time_base = AVRational{1, codec->sample_rate};
     codec->bit_rate = choice.bit_rate;
@@ -95,6 +132,7 @@ std::unique_ptr<AudioTrack> AudioTrack::Create(AVFormatContext* container, Video
     }
     // Encoders that take any frame size ask for none: blocks of 1024 then.
     track->fFrameSize = codec->frame_size > 0 ? codec->frame_size : 1024;
+    track->fInRate = rate;
     int result =
         swr_alloc_set_opts2(&track->fResampler, &codec->ch_layout, codec->sample_fmt,
                             codec->sample_rate, &stereo, AV_SAMPLE_FMT_S16, rate, 0, nullptr);
@@ -126,13 +164,44 @@ AudioTrack::~AudioTrack() {
 }
 
 bool AudioTrack::Add(const int16_t* samples, int frames, std::string* error) {
+    fFramesIn += frames;
     const auto* input = reinterpret_cast<const uint8_t*>(samples);
     return Convert(&input, frames, error) && SendFrames(false, error);
 }
 
 bool AudioTrack::Finish(std::string* error) {
     // Null input drains what the resampler still holds.
-    return Convert(nullptr, 0, error) && SendFrames(true, error) && fEncoded.Send(nullptr, error);
+    return Convert(nullptr, 0, error) && PadToLength(error) && SendFrames(true, error) &&
+           fEncoded.Send(nullptr, error);
+}
+
+// A resampler gives nothing for fewer frames than its filter spans (three
+// frames at 1 Hz to 7350 Hz): the track is made as long as the sound it
+// stands for with silence, so that it is there and ends with the video.
+bool AudioTrack::PadToLength(std::string* error) {
+    const int rate = fEncoded.codec->sample_rate;
+    const int64_t expected = av_rescale(fFramesIn, rate, fInRate);
+    const int64_t missing = expected - fFramesOut;
+    if (missing <= 0) {
+        return true;
+    }
+    const AVSampleFormat format = fEncoded.codec->sample_fmt;
+    uint8_t** silence = nullptr;
+    if (av_samples_alloc_array_and_samples(&silence, nullptr, 2, int(missing), format, 0) < 0) {
+        *error = "out of memory";
+        return false;
+    }
+    av_samples_set_silence(silence, 0, int(missing), 2, format);
+    const bool written =
+        av_audio_fifo_write(fFifo, reinterpret_cast<void**>(silence), int(missing)) == missing;
+    av_freep(&silence[0]);
+    av_freep(&silence);
+    if (!written) {
+        *error = "out of memory";
+        return false;
+    }
+    fFramesOut = expected;
+    return true;
 }
 
 bool AudioTrack::Convert(const uint8_t* const* input, int frames, std::string* error) {
@@ -161,6 +230,7 @@ bool AudioTrack::Convert(const uint8_t* const* input, int frames, std::string* e
         *error = "out of memory";
         return false;
     }
+    fFramesOut += converted;
     return true;
 }
 

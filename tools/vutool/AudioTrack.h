@@ -1,6 +1,6 @@
 // The sound of a video: the meter's 16-bit stereo, resampled by
-// libswresample to what the encoder takes (its sample format, and 48 kHz
-// where it does not take the file's rate), cut into the encoder's frames
+// libswresample to what the encoder takes (its sample format, and a rate it
+// takes where it does not take the file's: said), cut into the encoder's frames
 // and encoded. The first sample is at time 0, with the first video frame.
 #pragma once
 
@@ -17,9 +17,10 @@ struct SwrContext;
 class AudioTrack {
 public:
     // Adds the sound stream to `container`, encoding stereo at `rate`
-    // frames a second. Null and a message when the encoder cannot be set up.
+    // frames a second, or resampled to a rate the encoder takes, which
+    // `note` then says. Null and a message when the encoder cannot be set up.
     static std::unique_ptr<AudioTrack> Create(AVFormatContext* container, VideoFormat format,
-                                              int rate, std::string* error);
+                                              int rate, std::string* error, std::string* note);
     ~AudioTrack();
 
     // `frames` stereo frames of interleaved 16-bit samples, left first.
@@ -31,6 +32,7 @@ private:
     AudioTrack() = default;
     bool Convert(const uint8_t* const* input, int frames, std::string* error);
     bool SendFrames(bool last, std::string* error);
+    bool PadToLength(std::string* error);
 
     EncodedStream fEncoded;
     SwrContext* fResampler = nullptr;
@@ -40,4 +42,7 @@ private:
     int fScratchFrames = 0;
     int fFrameSize = 0;
     int64_t fNextPts = 0;
+    int fInRate = 0;
+    int64_t fFramesIn = 0;   // at the file's rate
+    int64_t fFramesOut = 0;  // at the encoder's, resampled
 };

@@ -258,5 +258,6 @@ bool render_video(const RenderJob& job, RenderReport* report, std::string* error
     report->video_seconds = double(report->frames) * double(den) / double(num);
     report->audio_seconds = double(simulation.FramesRun()) / double(simulation.SampleRate());
     report->problem = source->Problem();
+    report->note = writer->Note();
     return true;
 }

@@ -55,6 +55,7 @@ struct RenderReport {
     double audio_seconds = 0;
     int alerts = 0;       // images the meter could not use (reported on stderr)
     std::string problem;  // the file ended early: what was read is in the video
+    std::string note;     // the sound resampled for its encoder: said, not a failure
 };
 
 // Whether the output may be written, before any work: the one rule for

@@ -214,6 +214,9 @@ int render_command(const std::vector<std::string>& args) {
         stderr, "vutool: wrote %s: %lld frames, %.1f s at %s fps, in %.1f s (%.0fx real time)\n",
         job.output.c_str(), static_cast<long long>(report.frames), report.video_seconds,
         frame_rate_text(fps).c_str(), elapsed, elapsed > 0 ? report.audio_seconds / elapsed : 0.0);
+    if (!report.note.empty()) {
+        std::fprintf(stderr, "vutool: %s\n", report.note.c_str());
+    }
     if (!report.problem.empty()) {
         std::fprintf(stderr, "vutool: %s\n", report.problem.c_str());
     }

@@ -58,6 +58,9 @@ public:
     virtual bool Finish(std::string* error) = 0;
 
     virtual int64_t FramesAdded() const = 0;
+    // What the video has that differs from what was asked, for the user:
+    // "... cannot take 1 Hz: the sound is resampled to 7350 Hz"; or empty.
+    virtual std::string Note() const { return {}; }
 };
 
 // Opens `out` for writing a video. Null and a message when the module

@@ -75,7 +75,8 @@ std::unique_ptr<VideoWriter> VideoWriter::Open(const std::string& out,
         return nullptr;
     }
     if (settings.audio_rate > 0 && video_format_has_audio(settings.format)) {
-        writer->fAudio = AudioTrack::Create(container, settings.format, settings.audio_rate, error);
+        writer->fAudio = AudioTrack::Create(container, settings.format, settings.audio_rate, error,
+                                            &writer->fNote);
         if (!writer->fAudio) {
             return nullptr;
         }
@@ -209,6 +210,10 @@ bool VideoWriter::AddFrame(const uint8_t* pixels, int bytes_per_row, std::string
 
 bool VideoWriter::AddAudio(const int16_t* samples, int frames, std::string* error) {
     return !fAudio || fAudio->Add(samples, frames, error);
+}
+
+std::string VideoWriter::Note() const {
+    return fNote;
 }
 
 int64_t VideoWriter::FramesAdded() const {

@@ -28,6 +28,7 @@ public:
     bool AddAudio(const int16_t* samples, int frames, std::string* error) override;
     bool Finish(std::string* error) override;
     int64_t FramesAdded() const override;
+    std::string Note() const override;
 
 private:
     VideoWriter() = default;
@@ -44,6 +45,7 @@ private:
     std::map<AVIOContext*, std::unique_ptr<OutputFile>> fFrameFiles;
     std::vector<std::string> fMade;
     std::string fSequenceError;  // the first failure of a frame's file
+    std::string fNote;           // the sound's rate changed for its encoder
     AVFormatContext* fContainer = nullptr;
     std::unique_ptr<VideoTrack> fVideo;
     std::unique_ptr<AudioTrack> fAudio;
