@@ -123,8 +123,41 @@ Info InspectPNG(const Reader& r) {
     return Sized(Format::kPNG, r.BE32(16), r.BE32(20));
 }
 
+// The Orientation tag (0x0112) of an APP1 "Exif" segment of `length` bytes
+// at p (its marker's), or 1. Only IFD0 is read, every offset checked
+// against the segment.
+int ExifOrientation(const Reader& r, size_t p, size_t length) {
+    const size_t start = p + 4;  // after the marker and the length
+    const size_t end = p + 2 + length;
+    if (length < 8 + 8 || !r.Equals(start, "Exif") || r.U8(start + 4) != 0 || r.U8(start + 5) != 0)
+        return 1;
+    const size_t tiff = start + 6;
+    const bool little = r.Equals(tiff, "II");
+    if (!little && !r.Equals(tiff, "MM"))
+        return 1;
+    auto u16 = [&](size_t o) { return o + 2 <= end ? (little ? r.LE16(o) : r.BE16(o)) : 0u; };
+    auto u32 = [&](size_t o) { return o + 4 <= end ? (little ? r.LE32(o) : r.BE32(o)) : 0u; };
+    if (u16(tiff + 2) != 42)
+        return 1;
+    const size_t ifd = tiff + size_t(u32(tiff + 4));
+    if (ifd + 2 > end || ifd < tiff + 8)
+        return 1;
+    const uint32 entries = u16(ifd);
+    for (uint32 i = 0; i < entries; i++) {
+        const size_t entry = ifd + 2 + size_t(i) * 12;
+        if (entry + 12 > end)
+            return 1;
+        if (u16(entry) == 0x0112 && u16(entry + 2) == 3 && u32(entry + 4) == 1) {
+            const uint32 value = u16(entry + 8);
+            return value >= 1 && value <= 8 ? int(value) : 1;
+        }
+    }
+    return 1;
+}
+
 Info InspectJPEG(const Reader& r) {
     size_t p = 2;
+    int orientation = 1;
     while (r.Has(p, 4)) {
         if (r.U8(p) != 0xFF)
             return {};
@@ -144,11 +177,16 @@ Info InspectJPEG(const Reader& r) {
             return {};
         bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (marker == 0xE1 && orientation == 1)
+            orientation = ExifOrientation(r, p, length);
         if (frame) {
             if (!r.Has(p + 4, 6))
                 return {};
-            Info info = Sized(Format::kJPEG, r.BE16(p + 7), r.BE16(p + 5));
+            const bool turned = orientation >= 5;
+            const uint32 width = r.BE16(p + 7), height = r.BE16(p + 5);
+            Info info = Sized(Format::kJPEG, turned ? height : width, turned ? width : height);
             info.cmyk = r.U8(p + 9) == 4;
+            info.orientation = orientation;
             return info;
         }
         p += 2 + length;

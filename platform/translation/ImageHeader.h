@@ -16,9 +16,14 @@ constexpr int64 kMaxPixels = int64(64) << 20;
 
 struct Info {
     Format format = Format::kUnknown;
+    // The size as the image is shown: a JPEG's EXIF orientation applied, as
+    // every image viewer applies it.
     int64 width = 0;
     int64 height = 0;
     bool cmyk = false;  // a four-component JPEG
+    // A JPEG's EXIF orientation, 1 to 8 (1: as stored; 5 to 8 turn the
+    // picture a quarter, so its stored width is the height shown).
+    int orientation = 1;
 };
 
 // The format and size of the image in data, or kUnknown when the data is not

@@ -109,9 +109,10 @@ void Unpremultiply(uint32* row, int width) {
     }
 }
 
-bool DecodeIntoBitmap(Format format, FILE* file, BBitmap* bitmap) {
+bool DecodeIntoBitmap(const image_header::Info& info, FILE* file, BBitmap* bitmap) {
+    const Format format = info.format;
     if (format == Format::kJPEG)
-        return DecodeJpeg(file, bitmap);
+        return DecodeJpeg(file, bitmap, info.orientation);
     if (format == Format::kPNG)
         return DecodePng(file, bitmap);
     if (format == Format::kGIF)
@@ -164,12 +165,29 @@ BBitmap* LoadBitmap(const char* path, const BRect* wanted) {
     std::unique_ptr<BBitmap> bitmap(new (std::nothrow) BBitmap(bounds, B_RGB32));
     if (bitmap == nullptr || !bitmap->IsValid())
         return nullptr;
-    if (!DecodeIntoBitmap(info.format, file.get(), bitmap.get()))
+    if (!DecodeIntoBitmap(info, file.get(), bitmap.get()))
         return nullptr;
     return bitmap.release();
 }
 
 }  // namespace
+
+bool image_file_size(const char* path, ImageFileSize* size) {
+    size_t bytes = 0;
+    File file = path != nullptr ? OpenImageFile(path, &bytes) : nullptr;
+    if (file == nullptr)
+        return false;
+    const image_header::Info info = image_header::Inspect(fileno(file.get()), bytes);
+    if (info.format == Format::kUnknown)
+        return false;
+    const bool turned = info.orientation >= 5;
+    size->width = int32(info.width);
+    size->height = int32(info.height);
+    size->stored_width = int32(turned ? info.height : info.width);
+    size->stored_height = int32(turned ? info.width : info.height);
+    size->orientation = info.orientation;
+    return true;
+}
 
 BBitmap* BTranslationUtils::GetBitmap(const entry_ref* ref, BTranslatorRoster*) {
     return ref != nullptr ? LoadBitmap(ref->path.c_str(), nullptr) : nullptr;

@@ -1,14 +1,29 @@
-// BTranslationUtils: reads image files into bitmaps. Decoding goes through
+// BTranslationUtils: reads image files into bitmaps, upright: a JPEG turned
+// as its EXIF orientation says, before its size is looked at. Decoding goes through
 // libpng, libjpeg, giflib and SDL2_image for an allowlist of formats (PNG, JPEG, BMP, GIF,
 // TGA, TIFF, WebP, PNM), each recognised by its own header, never by the file
 // name.
 #pragma once
 
 #include "interface/Rect.h"
+#include "support/SupportDefs.h"
 
 struct entry_ref;
 class BBitmap;
 class BTranslatorRoster;  // only ever passed along; the default roster is used
+
+// What an image file's header says of its size, without decoding it: as it
+// is shown (a JPEG's EXIF orientation applied, as viewers apply it) and as
+// the file stores it.
+struct ImageFileSize {
+    int32 width = 0;
+    int32 height = 0;
+    int32 stored_width = 0;
+    int32 stored_height = 0;
+    int orientation = 1;  // EXIF's, 1 to 8; 1 for every format but JPEG
+};
+// False for a file the kit does not read (see GetBitmap).
+bool image_file_size(const char* path, ImageFileSize* size);
 
 class BTranslationUtils {
 public:

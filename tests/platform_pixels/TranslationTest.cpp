@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ExifJpeg.h"
 #include "interface/Bitmap.h"
 #include "storage/Entry.h"
 #include "tests/platform_pixels/PixelFixture.h"
@@ -220,6 +221,39 @@ TEST_F(Translation, JpegColoursAreRightInEveryColourModel) {
     uint32 p = PixelAt(*grey, 4, 4);
     EXPECT_EQ(p & 0xFF, (p >> 16) & 0xFF);
     EXPECT_EQ(p >> 24, 255u);
+}
+
+// Every EXIF orientation turns the picture upright before its size is
+// looked at, as ImageMagick's -auto-orient turns it.
+TEST_F(Translation, AJpegIsTurnedUprightAsItsExifOrientationSays) {
+    Convert(
+        "-size 8x8 \\( xc:red xc:lime xc:blue +append \\) "
+        "\\( xc:yellow xc:black xc:white +append \\) -append -quality 95",
+        "stored.jpg");
+    const std::vector<uint8> stored = ReadAll(fDir / "stored.jpg");
+    for (uint16 orientation = 1; orientation <= 8; orientation++) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string name = "turned-" + std::to_string(orientation) + ".jpg";
+        WriteAll(fDir / name, with_exif_orientation(stored, orientation, orientation % 2 == 0));
+        const bool turned = orientation >= 5;
+        const BRect shown(0, 0, turned ? 15 : 23, turned ? 23 : 15);
+        auto bitmap = Load(fDir / name);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_EQ(bitmap->Bounds(), shown);
+        std::unique_ptr<BBitmap> sized(BTranslationUtils::GetBitmap((fDir / name).c_str(), shown));
+        ASSERT_NE(sized, nullptr);
+        EXPECT_TRUE(sized->IsValid()) << "decoded at the size it is shown";
+        auto reference = Load(Convert(name + " -auto-orient", "PNG24:upright-" + name + ".png"));
+        ASSERT_NE(reference, nullptr);
+        ASSERT_EQ(reference->Bounds(), shown);
+        for (int y = 4; y < shown.IntegerHeight(); y += 8)
+            for (int x = 4; x < shown.IntegerWidth(); x += 8) {
+                const uint32 ours = PixelAt(*bitmap, x, y), theirs = PixelAt(*reference, x, y);
+                for (int shift : {0, 8, 16})
+                    EXPECT_NEAR(int(ours >> shift & 0xFF), int(theirs >> shift & 0xFF), 8)
+                        << x << "," << y;
+            }
+    }
 }
 
 TEST_F(Translation, CutAndCorruptFilesNeverCrash) {

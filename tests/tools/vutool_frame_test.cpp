@@ -200,10 +200,13 @@ TEST_F(VutoolFrame, UnusableImagesAreReportedAndReplacedByTheBuiltInOnes) {
         const char* stderr_text;
     };
     const Case cases[] = {
+        // The meter's alert, then the file's own size.
         {"--background wide.png",
-         "vutool: ERR: The background bitmap width is wrong.  It must be 300 pixels.\n"},
+         "vutool: ERR: The background bitmap width is wrong.  It must be 300 pixels.\n"
+         "vutool: wide.png is 301 by 100 pixels\n"},
         {"--background tall.png",
-         "vutool: ERR: The background bitmap height is wrong.  It must be 100 pixels\n"},
+         "vutool: ERR: The background bitmap height is wrong.  It must be 100 pixels\n"
+         "vutool: tall.png is 300 by 101 pixels\n"},
         {"--background missing.png",
          "vutool: BogusFile: Sorry, can't open the background file.  It doesn't contain a "
          "readable bitmap. \n"},
@@ -212,7 +215,8 @@ TEST_F(VutoolFrame, UnusableImagesAreReportedAndReplacedByTheBuiltInOnes) {
          "readable bitmap.\n"},
         // The built-in cover that replaces it is laid with white as transparent.
         {"--foreground wide.png --no-white-transparent",
-         "vutool: ERR: The foreground bitmap width is wrong.  It must be 300 pixels.\n"},
+         "vutool: ERR: The foreground bitmap width is wrong.  It must be 300 pixels.\n"
+         "vutool: wide.png is 301 by 100 pixels\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "ExifJpeg.h"
 #include "PngFile.h"
 #include "TempDir.h"
 
@@ -262,7 +263,9 @@ TEST(VutoolSkins, HostileImagesAreRefusedWithoutGrowingTheProcess) {
         SCOPED_TRACE(skin.name);
         dir.Write(skin.name, skin.make());
         const ToolRun run = frame_with_background(dir, skin.name);
-        EXPECT_EQ(run.err, skin.alert);
+        // The alert comes first (a size alert is followed by the file's size).
+        EXPECT_EQ(skin.alert.empty() ? run.err : run.err.substr(0, skin.alert.size()), skin.alert)
+            << run.err;
         EXPECT_EQ(run.status, skin.alert.empty() ? 0 : 1);
         EXPECT_LT(run.max_rss_kb - usable.max_rss_kb, kAllowedGrowthKb)
             << "peak " << run.max_rss_kb << " KB against " << usable.max_rss_kb << " KB";
@@ -277,6 +280,45 @@ TEST(VutoolSkins, ASkinThatIsAFifoIsReportedAsUnreadableAtOnce) {
     EXPECT_EQ(run.err,
               "vutool: BogusFile: Sorry, can't open the background file.  It doesn't contain a "
               "readable bitmap. \n");
+}
+
+// A photo's JPEG turned by its EXIF orientation is used upright, as viewers
+// show it; one whose upright size is wrong is refused, and its size said.
+TEST(VutoolSkins, AJpegSkinIsTakenUprightAndARefusedOneSaysItsSize) {
+    if (access("/usr/bin/convert", X_OK) != 0) {
+        GTEST_SKIP() << "no /usr/bin/convert";
+    }
+    TempDir dir;
+    for (const std::string stored : {"100x300", "300x100"}) {
+        const std::string command = "/usr/bin/convert -size " + stored +
+                                    " xc:'#1040c0' -quality 95 '" + (dir / stored) + ".jpg'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    const auto jpeg = [&](const std::string& stored) {
+        std::ifstream in(dir / (stored + ".jpg"), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto save = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    // A quarter clockwise: the 100 by 300 stored picture shows 300 by 100.
+    save("upright.jpg", with_exif_orientation(jpeg("100x300"), 6, false));
+    // A quarter back: the 300 by 100 stored picture shows 100 by 300.
+    save("sideways.jpg", with_exif_orientation(jpeg("300x100"), 8, true));
+
+    const ToolRun taken = frame_with_background(dir, "upright.jpg");
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(taken.err, "");
+
+    const ToolRun refused = frame_with_background(dir, "sideways.jpg");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "vutool: ERR: The background bitmap width is wrong.  It must be 300 pixels.\n"
+              "vutool: " +
+                  (dir / "sideways.jpg") +
+                  " is 100 by 300 pixels as it is shown (300 by 100 as stored, turned upright "
+                  "by its EXIF orientation)\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "interface/Bitmap.h"
 #include "meter/MeterAlert.h"
@@ -11,16 +12,42 @@
 #include "prefs/VUPrefs.h"
 #include "server/Server.h"
 #include "support/Relaxed.h"
+#include "translation/TranslationUtils.h"
 
 namespace {
 
 // The meter's alerts, which would otherwise wait for a click on a window
 // nobody sees. Told on the thread that loads the images.
 std::atomic<int> alerts_reported{0};
+// The user's images, for saying the size of one refused for its size
+// (building thread).
+std::string back_path, front_path;
+
+// "dial.jpg is 100 by 300 pixels (300 by 100 as stored, turned upright by
+// its EXIF orientation)": what the width and height alerts leave out.
+void say_size(const std::string& path) {
+    ImageFileSize size;
+    if (path.empty() || !image_file_size(path.c_str(), &size)) {
+        return;
+    }
+    std::string text = path + " is " + std::to_string(size.width) + " by " +
+                       std::to_string(size.height) + " pixels";
+    if (size.orientation != 1) {
+        text += " as it is shown (" + std::to_string(size.stored_width) + " by " +
+                std::to_string(size.stored_height) +
+                " as stored, turned upright by its EXIF orientation)";
+    }
+    std::fprintf(stderr, "vutool: %s\n", text.c_str());
+}
 
 void report_alert(const char* title, const char* text, alert_type) {
     alerts_reported.fetch_add(1, std::memory_order_relaxed);
     std::fprintf(stderr, "vutool: %s: %s\n", title, text);
+    const std::string said = text;
+    if (said.find("bitmap width is wrong") != std::string::npos ||
+        said.find("bitmap height is wrong") != std::string::npos) {
+        say_size(said.rfind("The background", 0) == 0 ? back_path : front_path);
+    }
 }
 
 }  // namespace
@@ -37,6 +64,8 @@ std::unique_ptr<HeadlessMeter> HeadlessMeter::Build(const SettingsRecord& settin
     setenv("VU_DRIVER", "headless", 1);
     set_meter_alert_reporter(report_alert);
     alerts_reported.store(0, std::memory_order_relaxed);
+    back_path = settings.default_back ? std::string() : settings.back_path;
+    front_path = settings.default_front ? std::string() : settings.front_path;
 
     std::unique_ptr<HeadlessMeter> meter(new HeadlessMeter);
     // A record with no settings file: nothing is read, nothing can be saved.
