@@ -1,7 +1,10 @@
 // One thread's value published for another to copy without a lock: a
-// sequence lock over relaxed atomic words. The writer never waits; a reader
-// that meets a write under way tries again (a few times, then reports that
-// it has no copy).
+// sequence lock over atomic words. The writer never waits; a reader that
+// meets a write under way tries again (a few times, then reports that it has
+// no copy). No fences (ThreadSanitizer does not follow them): each word is
+// stored with release and loaded with acquire, so a reader that sees any
+// word of a newer write also sees the sequence number that write raised,
+// and tries again.
 //
 // Threads: Publish on one thread only; Read on any other.
 #pragma once
@@ -22,9 +25,8 @@ public:
         std::memcpy(words, &value, sizeof(T));
         const uint32_t sequence = fSequence.load(std::memory_order_relaxed);
         fSequence.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
         for (size_t i = 0; i < kWords; ++i) {
-            fWords[i].store(words[i], std::memory_order_relaxed);
+            fWords[i].store(words[i], std::memory_order_release);
         }
         fSequence.store(sequence + 2, std::memory_order_release);
     }
@@ -41,9 +43,8 @@ public:
             }
             uint64_t words[kWords];
             for (size_t i = 0; i < kWords; ++i) {
-                words[i] = fWords[i].load(std::memory_order_relaxed);
+                words[i] = fWords[i].load(std::memory_order_acquire);
             }
-            std::atomic_thread_fence(std::memory_order_acquire);
             if (fSequence.load(std::memory_order_relaxed) == before) {
                 std::memcpy(static_cast<void*>(out), words, sizeof(T));
                 return true;

@@ -5,7 +5,9 @@
 // lamps light, hold, go out and answer a click.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "drawing/DialPainter.h"
@@ -214,6 +216,37 @@ TEST_F(StandardTypes, TheLampsArePaintedOnTheDialOnlyWhileShown) {
     EXPECT_GT((lit >> 16) & 0xff, 200u) << "lit red";
     EXPECT_TRUE(on_peak_lamp(0, lamp.x, lamp.y));
     EXPECT_FALSE(on_peak_lamp(0, lamp.x - 20, lamp.y));
+}
+
+// The audio thread steps the detectors and lights the lamps while the
+// window's thread reads the published state and the lamps: no lock, and no
+// race (the TSan build runs this).
+TEST_F(StandardTypes, TheAudioAndWindowThreadsShareTheDetectorsStateWithoutARace) {
+    platform_clock::UseRealClock();
+    Open(MeterType::kPpmBbc);
+    std::atomic<bool> playing{true};
+    std::thread audio([&] {
+        std::vector<int16> loud(2048);
+        for (int i = 0; i < 1024; ++i) {
+            loud[2 * i] = loud[2 * i + 1] = int16(32000 * std::sin(0.3 * i));
+        }
+        for (int b = 0; b < 400 && playing.load(); ++b) {
+            meter.window->NewData(loud.data(), 1024, kRate);
+        }
+        playing.store(false);
+    });
+    int falls = 0;
+    while (playing.load()) {
+        float positions[2];
+        falls += meter.window->StandardFall(positions) ? 1 : 0;
+        meter.window->LampLit(0);
+        meter.window->PutLampOut(1);
+    }
+    audio.join();
+    EXPECT_GT(falls, 0);
+    float positions[2];
+    ASSERT_TRUE(meter.window->StandardFall(positions));
+    EXPECT_GT(positions[0], 0.5f) << "a loud tone reads high";
 }
 
 }  // namespace
