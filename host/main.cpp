@@ -349,9 +349,12 @@ int run(const Options& options, bool displayChosen) {
     plugin->host_handler = &handler;
 
     DisplayLossWatch displayLoss(stop);
-    // Only the meter's borderless window is scaled; the preferences window,
-    // menus and alerts keep their size.
-    server::Server::Get().SetBorderlessScale(meter_scale(options));
+    // The meter and every other window (the preferences window, its colour
+    // window and file panel, menus, alerts) at one scale, as the user reads
+    // them.
+    const float scale = meter_scale(options);
+    server::Server::Get().SetBorderlessScale(scale);
+    server::Server::Get().SetDialogScale(scale);
     if (!plugin->Init()) {
         console.Notice("the add-on " + pluginPath + " failed to start");
         looper.reset();

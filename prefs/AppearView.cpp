@@ -84,7 +84,7 @@ AppearView::AppearView()
              &front_file_field, &front_select_button);
 
     // The colour button's width does not widen the tab: ResizeTo gives it the
-    // Select buttons' size.
+    // Select buttons' size, or its own width where its label needs more.
     float t = top();
     color_select_button =
         new BButton(BRect(5, t, 1, t + 1), "ColorSelectButton", "Needle Color",
@@ -141,6 +141,14 @@ void AppearView::ResizeTo(float width, float height) {
     back_select_button->GetPreferredSize(&bw, &bh);
     for (BButton* button : buttons) {
         button->ResizeTo(bw, bh);
+    }
+    // The colour button is as wide as its own label needs where that is more
+    // than the Select buttons' width: at their width "Needle Color" ran into
+    // its border. It still does not widen the tab.
+    float cw = 0;
+    color_select_button->GetPreferredSize(&cw, nullptr);
+    if (cw > bw) {
+        color_select_button->ResizeTo(cw, bh);
     }
     for (BCheckBox* box : {default_back_box, default_front_box, white_transparent_box}) {
         box->GetPreferredSize(&w, &h);

@@ -320,9 +320,11 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
     ResizeTo(windowWidth - 1, windowHeight - 1);
     AddChild(fView);
 
+    // Centred across, a third down, at the size it is drawn at.
     BRect screen = server::Server::Get().ScreenFrame();
-    MoveTo(std::floor((screen.Width() - windowWidth) / 2),
-           std::floor((screen.Height() - windowHeight) / 3));
+    const float scale = Scale();
+    MoveTo(std::floor((screen.Width() - windowWidth * scale) / 2),
+           std::floor((screen.Height() - windowHeight * scale) / 3));
 }
 
 BAlert::~BAlert() = default;

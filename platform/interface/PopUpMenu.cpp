@@ -29,12 +29,15 @@ BMenuItem* BPopUpMenu::Go(BPoint screenWhere, bool deliversMessage, bool openAny
     float width = 0;
     float height = 0;
     GetPreferredSize(&width, &height);
-    // Kept on the screen, its one-pixel border included.
+    // Kept on the screen, its one-pixel border included; a menu drawn at a
+    // scale covers that many screen pixels a unit.
     BRect screen = server::Server::Get().ScreenFrame();
+    const float scale = server::Server::Get().DialogScale();
+    const float across = (width + 1) * scale - 1, down = (height + 1) * scale - 1;
     float left = std::clamp(screenWhere.x, screen.left + 1,
-                            std::max(screen.left + 1, screen.right - 1 - width));
+                            std::max(screen.left + 1, screen.right - 1 - across));
     float top = std::clamp(screenWhere.y, screen.top + 1,
-                           std::max(screen.top + 1, screen.bottom - 1 - height));
+                           std::max(screen.top + 1, screen.bottom - 1 - down));
     BRect frame(left, top, left + width, top + height);
 
     if (async) {

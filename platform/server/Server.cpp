@@ -147,14 +147,30 @@ int32 Server::DialogParentLocked() {
     return main;
 }
 
+namespace {
+
+// 1 to 4 in quarters, the nearest.
+float quarter_scale(float scale) {
+    return std::round(std::clamp(scale == scale ? scale : 1.0f, 1.0f, 4.0f) * 4) / 4;
+}
+
+}  // namespace
+
 void Server::SetBorderlessScale(float scale) {
-    const float quarters = std::round(std::clamp(scale == scale ? scale : 1.0f, 1.0f, 4.0f) * 4);
-    fBorderlessScale.store(quarters / 4, std::memory_order_relaxed);
+    fBorderlessScale.store(quarter_scale(scale), std::memory_order_relaxed);
+}
+
+void Server::SetDialogScale(float scale) {
+    fDialogScale.store(quarter_scale(scale), std::memory_order_relaxed);
+}
+
+float Server::DialogScale() const {
+    return fDialogScale.load(std::memory_order_relaxed);
 }
 
 float Server::ScaleFor(const WindowDescription& description) const {
     if (description.look != B_NO_BORDER_WINDOW_LOOK || description.popup) {
-        return 1;
+        return fDialogScale.load(std::memory_order_relaxed);
     }
     return fBorderlessScale.load(std::memory_order_relaxed);
 }

@@ -73,9 +73,14 @@ public:
     void Activate(int32 id);
     // Borderless windows made from now on (not menus: the program's own
     // skinned windows) are drawn `scale` times larger, 1 to 4 (clamped) in
-    // quarters (rounded to the nearest); titled windows, menus and alerts
-    // keep their size. A window made before keeps its scale. Any thread.
+    // quarters (rounded to the nearest). A window made before keeps its
+    // scale. Any thread.
     void SetBorderlessScale(float scale);
+    // The same for every other window (titled, floating and modal ones,
+    // alerts, menus, the file panel): drawn at the scale, their fonts too,
+    // their units (frames, positions inside them) unchanged. 1 unless told.
+    void SetDialogScale(float scale);
+    float DialogScale() const;
     // The scale a window so described is made with (WindowDescription::scale).
     float ScaleFor(const WindowDescription& description) const;
     // The window's pixels changed in dirty (Driver::Present).
@@ -155,6 +160,7 @@ private:
     std::unique_ptr<Driver> fDriver;
     std::atomic<int32> fAttendants{0};       // robots alive, any thread
     std::atomic<float> fBorderlessScale{1};  // any thread
+    std::atomic<float> fDialogScale{1};      // any thread
     std::mutex fDisplayLostLock;             // guards the two below, held while the handler runs
     std::function<void()> fDisplayLostHandler;
     bool fDisplayLost = false;

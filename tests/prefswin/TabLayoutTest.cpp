@@ -142,11 +142,17 @@ TEST(AppearViewLayout, ResizeToWidensCaptionsAndBoxesGivesButtonsOneSizeAndMoves
         EXPECT_EQ(wide->Frame().Height(), preferred(wide).h);
     }
     Size button = preferred(tab.back_select_button);
-    for (BButton* b : {tab.back_select_button, tab.front_select_button, tab.color_select_button}) {
+    for (BButton* b : {tab.back_select_button, tab.front_select_button}) {
         SCOPED_TRACE(b->Name());
         EXPECT_EQ(b->Frame().Width(), button.w);
         EXPECT_EQ(b->Frame().Height(), button.h);
     }
+    // The colour button takes that size too, but is never narrower than its
+    // own label needs ("Needle Color" is wider than "Select").
+    EXPECT_EQ(tab.color_select_button->Frame().Width(),
+              std::max(button.w, preferred(tab.color_select_button).w));
+    EXPECT_GT(tab.color_select_button->Frame().Width(), button.w);
+    EXPECT_EQ(tab.color_select_button->Frame().Height(), button.h);
     EXPECT_EQ(tab.back_file_field->Frame().Width(), fieldWidth);
     EXPECT_EQ(tab.front_file_field->Frame().Width(), fieldWidth);
     std::vector<BView*> controls = children(&tab);
