@@ -414,7 +414,9 @@ bool PulseInputSource::WaitForInput(bool tryAtOnce) {
             return false;
         }
         std::string reason;
-        if (!fLoop->Connect(fHasServer ? fServer.c_str() : nullptr, "vuplay", &reason)) {
+        const bool reached =
+            fLoop->Connect(fHasServer ? fServer.c_str() : nullptr, "vuplay", &reason);
+        if (!reached) {
             reason = "cannot reach the sound server (" + reason + ")";
         } else if (Subscribe(), ConnectStream(&reason)) {
             if (!fFollowing) {
@@ -428,7 +430,12 @@ bool PulseInputSource::WaitForInput(bool tryAtOnce) {
         if (fLoop->Interrupted()) {
             return false;
         }
-        if (!fWaitSaid) {
+        if (!reached && fFollowing) {
+            // The server went while the application played nothing.
+            fSay("the sound server went away: waiting for it");
+            fFollowing = false;
+            fWaitSaid = true;
+        } else if (!fWaitSaid) {
             fSay(reason + ": waiting for it");
             fWaitSaid = true;
         }

@@ -953,8 +953,35 @@ TEST_F(PulseTest, OneApplicationsStreamIsMeteredAloneAndFollowedToItsNextStream)
     std::this_thread::sleep_for(200ms);  // a gap between the tracks, as a player leaves
     quiet = std::make_unique<TonePlayer>(pulse->Server(), "quiet-app", 0.1);
     EXPECT_TRUE(level_near(2086)) << level.load();
+    {
+        std::lock_guard lock(saidLock);
+        EXPECT_EQ(said, std::vector<std::string>{"metering quiet-app"});
+    }
+
+    // The server restarted under both: the input says so and waits for it,
+    // then for the application, which plays again once it is back.
+    struct Restart {
+        PrivatePulse* server;
+        ~Restart() {
+            if (!server->WaitUntilReady(100ms)) {
+                server->Stop();
+                server->Start();
+                server->WaitUntilReady(5s);
+            }
+        }
+    } restart{pulse};
+    pulse->Stop();
+    quiet.reset();
+    loud.reset();
+    pulse->Start();
+    ASSERT_TRUE(pulse->WaitUntilReady(5s)) << pulse->Log();
+    level.store(-1);
+    quiet = std::make_unique<TonePlayer>(pulse->Server(), "quiet-app", 0.05);
+    EXPECT_TRUE(level_near(1043)) << level.load();
     std::lock_guard lock(saidLock);
-    EXPECT_EQ(said, std::vector<std::string>{"metering quiet-app"});
+    EXPECT_EQ(said, (std::vector<std::string>{"metering quiet-app",
+                                              "the sound server went away: waiting for it",
+                                              "metering quiet-app again"}));
 }
 
 }  // namespace
