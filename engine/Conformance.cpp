@@ -150,7 +150,9 @@ void measure_vu(double rate, int reference, std::vector<ConformanceFigure>* out)
 
 void measure_ppm(MeterType type, double rate, int reference, std::vector<ConformanceFigure>* out) {
     const bool one = type_one(type);
-    const char* burst_source = one ? "IEC 60268-10 Type I, DIN 45406" : "EBU Tech 3205 table 2";
+    const char* burst_source = !one                         ? "EBU Tech 3205 table 2"
+                               : type == MeterType::kPpmDin ? "IEC 60268-10 Type I, DIN 45406"
+                                                            : "IEC 60268-10 Type I";
     for (const Burst& b :
          one ? std::span<const Burst>(kTypeOneBursts) : std::span<const Burst>(kTypeTwoBursts)) {
         const double steady = steady_reading(type, rate, reference, 0, b.hz);

@@ -321,12 +321,12 @@ int run(const Options& options, bool displayChosen) {
 #endif
 
     // The meter settings asked for go into the settings file the add-on
-    // reads as it is created.
+    // reads as it is created. A file that is not the meter's is left alone
+    // (the meter says what it does with it) and the run goes on without them.
     if (!options.meter.Empty() &&
         !override_meter_settings(settingsDir + "/vis_VU Meter Preferences", options.meter,
                                  &error)) {
         console.Notice(error);
-        return kExitFailure;
     }
 
     std::unique_ptr<LoadedAddOn> addOn = LoadedAddOn::Load(pluginPath, &error);
