@@ -344,7 +344,7 @@ void X11Driver::SetCurrentWorkspace(int32 workspace) {
 
 void X11Driver::CreateWindow(int32 id, const WindowDescription& description) {
     // The window presents its pixels at its own scale: shown as they are.
-    auto surface = std::make_shared<Surface>(fShm, 1);
+    auto surface = std::make_shared<Surface>(fShm);
     {
         std::lock_guard lock(fSurfacesLock);
         fSurfaces[id] = surface;

@@ -92,28 +92,15 @@ struct Surface::Buffers {
     uint32 front = 2;  // display thread
     bool inFlight = false;
     bool anyPut = false;
-    // A window shown `scale` times larger is put from its picture, which the
-    // display thread scales from the parts of the front buffer that changed
-    // (the three buffers are then plain memory the server never reads).
-    int32 scale = 1;
-    Buffer picture;
-    std::unique_ptr<painter::Upscaler> upscaler;  // used by the display thread
-
-    static Buffers* Make(int32 width, int32 height, int32 scale, bool useShm);
+    static Buffers* Make(int32 width, int32 height, bool useShm);
     ~Buffers();  // client memory only: Retire has released what the server holds
 
-    // What the server is given: the picture, or the front buffer itself.
-    Buffer& Shown() { return scale > 1 ? picture : buffer[front]; }
-    const Buffer& Shown() const { return scale > 1 ? picture : buffer[front]; }
-    int32 ShownWidth() const { return width * scale; }
-    int32 ShownHeight() const { return height * scale; }
+    // What the server is given: the front buffer itself (a window drawn at
+    // a scale hands over its pixels at that size already).
+    Buffer& Shown() { return buffer[front]; }
+    const Buffer& Shown() const { return buffer[front]; }
     // The buffers the server reads, which have X images.
-    std::vector<Buffer*> ServerBuffers() {
-        if (scale > 1) {
-            return {&picture};
-        }
-        return {&buffer[0], &buffer[1], &buffer[2]};
-    }
+    std::vector<Buffer*> ServerBuffers() { return {&buffer[0], &buffer[1], &buffer[2]}; }
 
 private:
     // Pixels for a buffer: a shared segment where asked and possible, else
@@ -144,22 +131,16 @@ bool Surface::Buffers::Allocate(Buffer& each, size_t bytes, bool useShm) {
     return each.pixels != nullptr;
 }
 
-Surface::Buffers* Surface::Buffers::Make(int32 width, int32 height, int32 scale, bool useShm) {
+Surface::Buffers* Surface::Buffers::Make(int32 width, int32 height, bool useShm) {
     auto* made = new Buffers;
     made->width = width;
     made->height = height;
-    made->scale = scale;
     const size_t bytes = size_t(width) * size_t(height) * 4;
     const clipping_rect all = {0, 0, width - 1, height - 1};
     bool allocated = true;
     for (Buffer& each : made->buffer) {
         each.missed.Add(all);
-        allocated = allocated && Allocate(each, bytes, useShm && scale == 1);
-    }
-    if (scale > 1) {
-        allocated =
-            allocated && Allocate(made->picture, bytes * size_t(scale) * size_t(scale), useShm);
-        made->upscaler = std::make_unique<painter::Upscaler>(scale, width);
+        allocated = allocated && Allocate(each, bytes, useShm);
     }
     if (!allocated) {
         delete made;
@@ -169,7 +150,7 @@ Surface::Buffers* Surface::Buffers::Make(int32 width, int32 height, int32 scale,
 }
 
 Surface::Buffers::~Buffers() {
-    for (Buffer* each : {&buffer[0], &buffer[1], &buffer[2], &picture}) {
+    for (Buffer* each : {&buffer[0], &buffer[1], &buffer[2]}) {
         if (each->shared) {
             shmdt(each->segment.shmaddr);  // gone once the server detached too
         } else {
@@ -178,8 +159,7 @@ Surface::Buffers::~Buffers() {
     }
 }
 
-Surface::Surface(bool useShm, int32 scale)
-    : fUseShm(useShm), fScale(std::clamp(scale, painter::kMinUpscale, painter::kMaxUpscale)) {}
+Surface::Surface(bool useShm) : fUseShm(useShm) {}
 
 // Buffers the drawing thread made are either still proposed (freed here) or
 // were taken into use and are the display thread's: fDrawing owns nothing.
@@ -208,7 +188,7 @@ bool Surface::Submit(const PixelSpan& pixels, const BRegion& dirty) {
     }
     Buffers* buffers = fDrawing;
     if (!buffers || buffers->width != pixels.width || buffers->height != pixels.height) {
-        buffers = Buffers::Make(pixels.width, pixels.height, fScale, fUseShm);
+        buffers = Buffers::Make(pixels.width, pixels.height, fUseShm);
         if (!buffers) {
             return false;
         }
@@ -270,8 +250,8 @@ void Surface::Close() {
 // ---- the display thread ------------------------------------------------
 
 void Surface::Adopt(Display* display, Visual* visual, Buffers* buffers) {
-    const unsigned width = unsigned(buffers->ShownWidth());
-    const unsigned height = unsigned(buffers->ShownHeight());
+    const unsigned width = unsigned(buffers->width);
+    const unsigned height = unsigned(buffers->height);
     for (Buffers::Buffer* shown : buffers->ServerBuffers()) {
         Buffers::Buffer& each = *shown;
         each.image =
@@ -350,24 +330,6 @@ void Surface::Put(Display* display, Window window, GC gc, Visual* visual) {
     } else {
         parts.Add(clipping_rect{0, 0, buffers->width - 1, buffers->height - 1});
     }
-    if (buffers->scale > 1) {
-        // The picture of each changed part, grown by the filter's reach; the
-        // server read the picture's last put to the end (not in flight).
-        const PixelSpan source{reinterpret_cast<uint8*>(front.pixels), buffers->width,
-                               buffers->height, buffers->width * 4};
-        const PixelSpan target{reinterpret_cast<uint8*>(shown.pixels), buffers->ShownWidth(),
-                               buffers->ShownHeight(), buffers->ShownWidth() * 4};
-        const int32 n = buffers->scale;
-        Parts scaled;
-        for (int i = 0; i < parts.count; ++i) {
-            const clipping_rect grown =
-                painter::upscale_affected(parts.rects[i], buffers->width, buffers->height);
-            buffers->upscaler->Scale(source, grown, target);
-            scaled.Add(clipping_rect{grown.left * n, grown.top * n, (grown.right + 1) * n - 1,
-                                     (grown.bottom + 1) * n - 1});
-        }
-        parts = scaled;
-    }
     // A few thousand pixels (a needle's bands) go in plain requests: Xlib
     // copies them at once, so the buffer is free again without waiting for
     // the server's completion event (nor waking for it). Larger parts go
@@ -419,8 +381,8 @@ void Surface::Repaint(Display* display, Window window, GC gc, int x, int y, int 
     const Buffers::Buffer& front = buffers->Shown();
     x = std::max(0, x);
     y = std::max(0, y);
-    width = std::min(width, buffers->ShownWidth() - x);
-    height = std::min(height, buffers->ShownHeight() - y);
+    width = std::min(width, buffers->width - x);
+    height = std::min(height, buffers->height - y);
     if (!front.image || width <= 0 || height <= 0) {
         return;
     }
@@ -438,8 +400,8 @@ bool Surface::Read(Image* out) const {
         return false;
     }
     const uint32* pixels = buffers->Shown().pixels;
-    out->width = buffers->ShownWidth();
-    out->height = buffers->ShownHeight();
+    out->width = buffers->width;
+    out->height = buffers->height;
     out->pixels.assign(pixels, pixels + size_t(out->width) * size_t(out->height));
     return true;
 }

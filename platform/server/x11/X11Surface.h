@@ -16,11 +16,8 @@
 // frame changed in many places; a few small parts (a needle moving) go in
 // plain requests, which need no completion event.
 //
-// A window shown scale times larger (2 to 4) is put from a fourth buffer,
-// its picture, which the display thread scales up from the parts of the
-// frame it took that changed, grown by the filter's reach (Upscale.h): the
-// drawing thread only copies, as for any window, and the picture is written
-// only while the server is not reading it.
+// A window drawn at a scale hands over its pixels at that size: they are
+// put as they are.
 //
 // Threads: Submit runs on the drawing thread (one at a time: it holds the
 // window's lock); Close on any thread; everything else on the display
@@ -36,7 +33,6 @@
 
 #include "interface/Painter.h"
 #include "interface/Region.h"
-#include "interface/Upscale.h"
 #include "server/Driver.h"
 
 namespace server::x11 {
@@ -44,9 +40,8 @@ namespace server::x11 {
 class Surface {
 public:
     // useShm: make the buffers the server reads shared segments (the
-    // display has MIT-SHM); scale: the window is shown this many times
-    // larger (1 to 4).
-    Surface(bool useShm, int32 scale);
+    // display has MIT-SHM).
+    explicit Surface(bool useShm);
     ~Surface();
 
     Surface(const Surface&) = delete;
@@ -74,7 +69,7 @@ public:
     bool Waiting() const;
     // Shows the part of the frame put last again (Expose).
     void Repaint(Display* display, Window window, GC gc, int x, int y, int width, int height);
-    // The frame put last (a scaled window's picture); false before the first.
+    // The frame put last; false before the first.
     bool Read(Image* out) const;
     // Frees the buffers and their X images and segments.
     void Release(Display* display);
@@ -87,7 +82,6 @@ private:
     void Retire(Display* display, Buffers* buffers);
 
     const bool fUseShm;
-    const int32 fScale;
     std::atomic<bool> fClosed{false};
     // Buffers for a new size, made by the drawing thread and not yet taken
     // into use by the display thread (which exchanges it with null).
