@@ -118,7 +118,8 @@ void BView::PaintClipped(Canvas& canvas, Paint paint) const {
 }
 
 void BView::FinishCanvas(const Canvas& canvas, BRect drawnInView) const {
-    float margin = std::ceil(std::max(1.0f, fPenSize) * canvas.scale);
+    const float pen = std::max(1.0f, fPenSize);
+    const float margin = canvas.scale == 1 ? pen : std::ceil(pen * canvas.scale);
     BRect drawn = canvas.ToRoot(drawnInView).InsetByCopy(-margin, -margin) & canvas.state.clip;
     if (!drawn.IsValid()) {
         return;
