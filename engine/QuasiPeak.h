@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "engine/MeterType.h"
+#include "engine/TruePeak.h"
 
 struct QuasiPeakBallistics {
     double fast_ms;    // the fast stage's time constant
@@ -50,6 +51,20 @@ public:
     // in the block (its reading when the block began included).
     void Process(const float* left, const float* right, uint32_t frames, float highest[2]);
 
+    // The same a run of samples at a time, for StandardMeter, which skips
+    // the oversampling where it can: BeginBlock, then for each run and
+    // channel either Charge with its magnitudes or ReturnIfBelow, then
+    // Highest.
+    static constexpr uint32_t RUN = 32;  // samples a run
+    void BeginBlock();
+    void Charge(int channel, const float* magnitudes, uint32_t frames);
+    // When no magnitude of the next `frames` samples can exceed `bound`:
+    // true, and the stages returned over them, when neither stage could
+    // charge there (the bound lies below both as they return); else false,
+    // and nothing changed.
+    bool ReturnIfBelow(int channel, float bound, uint32_t frames);
+    float Highest(int channel) const;
+
     void Silence(uint64_t frames);
     float Reading(int channel) const;
     void Reset();
@@ -63,4 +78,10 @@ private:
     double fDecay = 1;         // d
     double fScale = 1;         // reading = fScale * (z_fast + z_slow) / 2
     double fStage[2][2] = {};  // [channel][fast, slow]
+    double fTop[2] = {};       // the block's highest fast + slow
+    // d^i for i = 0 .. 4 RUN steps, and d^-i in single precision, for the
+    // steps of a run at which a stage can charge (see Charge).
+    double fReturn[TRUE_PEAK_PHASES * RUN + 1] = {};
+    float fUndo[TRUE_PEAK_PHASES * RUN] = {};
+    double fRunReturn = 1;  // d^(4 RUN)
 };

@@ -18,7 +18,11 @@
 
 struct StandardBlock {
     float highest[2];  // each needle's highest reading in the block (ratio)
-    float peak[2];     // each channel's true (or sample) peak, full scales
+    // Each channel's true peak (the largest of its samples and of the four
+    // times oversampled signal) or sample peak, in full scales: at least
+    // the `peaks_from` Process was given where it reaches that, and below
+    // it where it does not; exact for `peaks_from` 0.
+    float peak[2];
 };
 
 class StandardMeter {
@@ -29,8 +33,12 @@ public:
     // nothing changed (the audio thread calls it for every block).
     void Configure(MeterType type, double rate, int reference_dbfs, bool sample_peak);
 
-    // One block of interleaved stereo, any number of frames.
-    StandardBlock Process(const int16_t* samples, uint32_t frames);
+    // One block of interleaved stereo, any number of frames. Peaks matter
+    // from `peaks_from` up (the lamp's threshold; 0 for every peak exact,
+    // infinity for none): the four times oversampling runs only on runs of
+    // samples that can reach it, or where a programme meter's stages can
+    // charge.
+    StandardBlock Process(const int16_t* samples, uint32_t frames, float peaks_from = 0);
 
     // The needles go through `frames` samples of silence.
     void Silence(uint64_t frames);

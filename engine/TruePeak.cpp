@@ -1,10 +1,12 @@
 #include "engine/TruePeak.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/MeterSamples.h"
-#include "engine/VectorClones.h"
 
 // ITU-R BS.1770-4, Annex 2, the example interpolating filter: 48 taps, four
 // phases of 12, every coefficient a multiple of 2^-16.
@@ -25,48 +27,114 @@ const float TRUE_PEAK_FILTER[TRUE_PEAK_PHASES][TRUE_PEAK_TAPS] = {
 
 namespace {
 
-constexpr int kHistory = TRUE_PEAK_TAPS - 1;
+constexpr int kHistory = TRUE_PEAK_HISTORY;
 
-// Output n of phase p is the sum over taps k of h[p][k] x[n - k]: for each
-// tap, one multiply-add over a run of outputs (a contiguous window of x),
-// which GCC vectorises across n.
-VU_VECTOR_CLONES void filter_magnitudes(const float* __restrict x, uint32_t frames,
-                                        float* __restrict out) {
-    // x[-kHistory .. frames - 1] are valid.
-    constexpr uint32_t kRun = 64;
-    float acc[kRun];
-    for (uint32_t start = 0; start < frames; start += kRun) {
-        const uint32_t n = frames - start < kRun ? frames - start : kRun;
+float gain_bound() {
+    float largest = 0;
+    for (const auto& phase : TRUE_PEAK_FILTER) {
+        float sum = 0;
+        for (float h : phase) {
+            sum += std::fabs(h);
+        }
+        largest = std::max(largest, sum);
+    }
+    return largest * 1.0001f;  // above every rounding of the sums
+}
+
+// Output n of phase p is the sum over taps k of h[p][k] x[n - k]. The plain
+// form, for CPUs without AVX2.
+void filter_plain(const float* x, uint32_t from, uint32_t count, float* out) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const float* at = x + from + i;
         for (int p = 0; p < TRUE_PEAK_PHASES; ++p) {
-            for (uint32_t i = 0; i < kRun; ++i) {
-                acc[i] = 0.0f;
-            }
+            float acc = 0;
             for (int k = 0; k < TRUE_PEAK_TAPS; ++k) {
-                const float h = TRUE_PEAK_FILTER[p][k];
-                const float* from = x + start - k;
-                for (uint32_t i = 0; i < n; ++i) {
-                    acc[i] += h * from[i];
-                }
+                acc += TRUE_PEAK_FILTER[p][k] * at[-k];
             }
-            for (uint32_t i = 0; i < n; ++i) {
-                out[TRUE_PEAK_PHASES * (start + i) + uint32_t(p)] = std::fabs(acc[i]);
-            }
+            out[TRUE_PEAK_PHASES * i + uint32_t(p)] = std::fabs(acc);
         }
     }
 }
 
+// Eight outputs at a time: for each phase twelve multiply-adds with the
+// coefficient broadcast, the same twelve loads shared by the four phases;
+// then the four phases' vectors turned into time order.
+[[gnu::target("avx2,fma")]] void filter_avx2(const float* x, uint32_t from, uint32_t count,
+                                             float* out) {
+    const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const float* at = x + from + i;
+        __m256 acc[TRUE_PEAK_PHASES] = {_mm256_setzero_ps(), _mm256_setzero_ps(),
+                                        _mm256_setzero_ps(), _mm256_setzero_ps()};
+        for (int k = 0; k < TRUE_PEAK_TAPS; ++k) {
+            const __m256 v = _mm256_loadu_ps(at - k);
+            for (int p = 0; p < TRUE_PEAK_PHASES; ++p) {
+                acc[p] = _mm256_fmadd_ps(_mm256_set1_ps(TRUE_PEAK_FILTER[p][k]), v, acc[p]);
+            }
+        }
+        for (__m256& a : acc) {
+            a = _mm256_and_ps(a, magnitude);
+        }
+        const __m256 t0 = _mm256_unpacklo_ps(acc[0], acc[1]);
+        const __m256 t1 = _mm256_unpackhi_ps(acc[0], acc[1]);
+        const __m256 t2 = _mm256_unpacklo_ps(acc[2], acc[3]);
+        const __m256 t3 = _mm256_unpackhi_ps(acc[2], acc[3]);
+        const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        float* o = out + TRUE_PEAK_PHASES * i;
+        _mm256_storeu_ps(o, _mm256_permute2f128_ps(u0, u1, 0x20));
+        _mm256_storeu_ps(o + 8, _mm256_permute2f128_ps(u2, u3, 0x20));
+        _mm256_storeu_ps(o + 16, _mm256_permute2f128_ps(u0, u1, 0x31));
+        _mm256_storeu_ps(o + 24, _mm256_permute2f128_ps(u2, u3, 0x31));
+    }
+    filter_plain(x, from + i, count - i, out + TRUE_PEAK_PHASES * i);
+}
+
 }  // namespace
+
+const float TRUE_PEAK_GAIN_BOUND = gain_bound();
 
 void TruePeak::Reset() {
     std::memset(fHistory, 0, sizeof fHistory);
 }
 
-void TruePeak::Run(int channel, const float* samples, uint32_t frames, float* magnitudes) {
-    // The history and the block side by side, so the filter reads one
-    // contiguous window.
-    float window[kHistory + DETECTOR_MAX_FRAMES];
+void TruePeak::Window(int channel, const float* samples, uint32_t frames, float* window) const {
     std::memcpy(window, fHistory[channel], sizeof fHistory[channel]);
     std::memcpy(window + kHistory, samples, frames * sizeof(float));
-    filter_magnitudes(window + kHistory, frames, magnitudes);
+}
+
+void TruePeak::Keep(int channel, const float* window, uint32_t frames) {
     std::memcpy(fHistory[channel], window + frames, sizeof fHistory[channel]);
+}
+
+void TruePeak::KeepLast(int channel, const float* samples, uint32_t frames) {
+    float* kept = fHistory[channel];
+    if (frames >= uint32_t(kHistory)) {
+        std::memcpy(kept, samples + frames - kHistory, sizeof fHistory[channel]);
+        return;
+    }
+    std::memmove(kept, kept + frames, (kHistory - frames) * sizeof(float));
+    std::memcpy(kept + kHistory - frames, samples, frames * sizeof(float));
+}
+
+float TruePeak::KeptLargest(int channel) const {
+    return largest_magnitude(fHistory[channel], kHistory);
+}
+
+void TruePeak::Filter(const float* window, uint32_t from, uint32_t count, float* out) {
+    if (detector_avx2()) {
+        filter_avx2(window + kHistory, from, count, out);
+    } else {
+        filter_plain(window + kHistory, from, count, out);
+    }
+}
+
+void TruePeak::Run(int channel, const float* samples, uint32_t frames, float* magnitudes) {
+    float window[kHistory + DETECTOR_MAX_FRAMES];
+    Window(channel, samples, frames, window);
+    Filter(window, 0, frames, magnitudes);
+    Keep(channel, window, frames);
 }

@@ -35,7 +35,7 @@ class VuBallistics {
 public:
     static constexpr double ZETA = 0.81272;
     static constexpr double OMEGA = 13.5119;  // wn, rad/s
-    static constexpr int SUB_BLOCK = 32;
+    static constexpr int SUB_BLOCK = 64;
 
     // For samples at `rate` Hz and a reference sine of `reference`
     // amplitude (full scales). Keeps the needles where they are.
@@ -45,6 +45,9 @@ public:
     // highest[c] is the highest reading channel c took in the block (its
     // reading when the block began included).
     void Process(const float* left, const float* right, uint32_t frames, float highest[2]);
+    // The same from interleaved 16-bit stereo, which also gives each
+    // channel's largest |sample| (for the peak lamp).
+    void Process(const int16_t* samples, uint32_t frames, float highest[2], int32_t largest[2]);
 
     // The needles after `frames` samples of silence, without changing them.
     void ReadingsAfterSilence(uint64_t frames, float readings[2]) const;
@@ -66,5 +69,9 @@ private:
     double fInput[2] = {};
     double fRun[2][2] = {};
     alignas(32) float fWeights[2][SUB_BLOCK] = {};
+    alignas(32) float fSampleWeights[2][SUB_BLOCK] = {};  // the same per 16-bit step
+    // The runs' sums into the needles: the step after the dot products.
+    void Advance(const float (*sums)[2][DETECTOR_MAX_FRAMES / SUB_BLOCK], uint32_t runs,
+                 const float* const tails[2], uint32_t tail, float highest[2]);
     double fState[2][2] = {};  // [channel][y, y']
 };

@@ -70,11 +70,13 @@ bool VUMeter::LampShown() const {
     }
     fLastBlockClock = now;
 
-    const StandardBlock block = fStandard.Process(samples, count);
+    const bool lamp = LampShown();
+    const float threshold = std::pow(10.0f, relaxed_load(prefs.peak_threshold) / 20.0f);
+    const StandardBlock block = fStandard.Process(
+        samples, count, lamp ? threshold : std::numeric_limits<float>::infinity());
     fPublished.Publish({fStandard, now});
 
-    if (LampShown()) {
-        const float threshold = std::pow(10.0f, relaxed_load(prefs.peak_threshold) / 20.0f);
+    if (lamp) {
         const int64 until = relaxed_load(prefs.hold_until_clicked)
                                 ? kHeldUntilClicked
                                 : now + int64(relaxed_load(prefs.hold_ms)) * 1000;

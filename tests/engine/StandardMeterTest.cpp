@@ -194,3 +194,29 @@ TEST(StandardMeter, BlocksOfAnySizeAndSilenceGiveTheSameNeedles) {
         }
     }
 }
+
+// Told the lamp's threshold, the detectors skip the oversampling where no
+// peak can reach it: the lamp decides as it would with every peak exact,
+// for peaks between the samples just below, at and above the threshold.
+TEST(TruePeak, TheLampDecidesAsWithEveryPeakExactWhereTheOversamplingIsSkipped) {
+    const float threshold = std::pow(10.0f, -1.0f / 20.0f);
+    for (MeterType type : {MeterType::kClassic, MeterType::kVu, MeterType::kPpmEbu}) {
+        for (double db : {-9.0, -1.3, -1.1, -0.9, -0.5}) {
+            std::vector<int16_t> block(2 * 1024, 0);
+            const double amplitude = std::pow(10.0, db / 20);
+            for (int i = 600; i < 700; ++i) {  // a burst between the samples' crests
+                block[2 * i] =
+                    int16_t(std::lround(32767 * amplitude * std::sin(M_PI / 2 * i + M_PI / 4)));
+            }
+            StandardMeter exact, told;
+            exact.Configure(type, 48000, -18, false);
+            told.Configure(type, 48000, -18, false);
+            const StandardBlock all = exact.Process(block.data(), 1024, 0);
+            const StandardBlock some = told.Process(block.data(), 1024, threshold);
+            EXPECT_EQ(all.peak[0] >= threshold, some.peak[0] >= threshold)
+                << meter_type_label(type) << " " << db << " dB";
+            EXPECT_EQ(some.peak[1], 0.0f) << "a silent channel";
+            EXPECT_EQ(all.highest[0], some.highest[0]) << meter_type_label(type);
+        }
+    }
+}
