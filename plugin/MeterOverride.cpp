@@ -8,27 +8,6 @@
 #include "prefs/SettingsCodec.h"
 #include "storage/FileReplacement.h"
 
-namespace {
-
-class BytesSource : public SettingsSource {
-public:
-    explicit BytesSource(const std::string& bytes) : fBytes(bytes) {}
-    ssize_t Read(void* buffer, size_t size) override {
-        const size_t n = std::min(size, fBytes.size() - fPos);
-        std::memcpy(buffer, fBytes.data() + fPos, n);
-        fPos += n;
-        return ssize_t(n);
-    }
-
-private:
-    const std::string& fBytes;
-
-public:
-    size_t fPos = 0;
-};
-
-}  // namespace
-
 std::optional<int> meter_type_code(const std::string& name) {
     const std::optional<MeterType> type = meter_type_from_option(name);
     return type ? std::optional<int>(int(*type)) : std::nullopt;
@@ -63,9 +42,9 @@ bool override_meter_settings(const std::string& path, const MeterOverride& chang
     MeterSettings meter;
     std::string out = EncodeSettings(record);
     if (shape != SettingsFileShape::kEmpty) {
-        BytesSource source(bytes);
+        SettingsBytesSource source(bytes.data(), bytes.size());
         if (ReadStoredSettings(source, record) == SettingsLoad::kComplete) {
-            out = bytes.substr(0, source.fPos);
+            out = bytes.substr(0, source.Position());
             ReadMeterSettings(source, meter);
         } else {
             ClampSettings(record);

@@ -332,6 +332,15 @@ MeterSettingsLoad decode_block(const uint8* tail, size_t size, MeterSettings& se
 
 }  // namespace
 
+ssize_t SettingsBytesSource::Read(void* buffer, size_t size) {
+    const size_t n = std::min(size, fSize - fPosition);
+    if (n > 0) {
+        memcpy(buffer, fBytes + fPosition, n);
+    }
+    fPosition += n;
+    return ssize_t(n);
+}
+
 bool PeakLampShown(const MeterSettings& settings) {
     switch (settings.peak_lamp) {
         case PEAK_LAMP_ON:
@@ -382,26 +391,8 @@ std::string EncodeMeterSettings(const MeterSettings& s) {
 SettingsFileShape ClassifySettingsFile(const void* bytes, size_t size, std::string* why) {
     std::string ignored;
     why = why ? why : &ignored;
-    class BytesSource : public SettingsSource {
-    public:
-        BytesSource(const uint8* data, size_t size) : fData(data), fSize(size) {}
-        ssize_t Read(void* buffer, size_t size) override {
-            const size_t n = std::min(size, fSize - fPos);
-            if (n > 0) {
-                memcpy(buffer, fData + fPos, n);
-            }
-            fPos += n;
-            return ssize_t(n);
-        }
-        size_t Position() const { return fPos; }
-
-    private:
-        const uint8* fData;
-        size_t fSize;
-        size_t fPos = 0;
-    };
     const auto* data = static_cast<const uint8*>(bytes);
-    BytesSource source(data, size);
+    SettingsBytesSource source(data, size);
     SettingsRecord record;
     const SettingsLoad load = ReadStoredSettings(source, record);
     if (load == SettingsLoad::kEmpty) {

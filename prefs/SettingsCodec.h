@@ -80,6 +80,21 @@ public:
     virtual ssize_t Read(void* buffer, size_t size) = 0;
 };
 
+// A source over bytes in memory (a whole file read at once).
+class SettingsBytesSource : public SettingsSource {
+public:
+    SettingsBytesSource(const void* bytes, size_t size)
+        : fBytes(static_cast<const uint8*>(bytes)), fSize(size) {}
+    ssize_t Read(void* buffer, size_t size) override;
+    // How many bytes have been read.
+    size_t Position() const { return fPosition; }
+
+private:
+    const uint8* fBytes;
+    size_t fSize;
+    size_t fPosition = 0;
+};
+
 class SettingsSink {
 public:
     virtual ~SettingsSink() = default;

@@ -78,18 +78,7 @@ TEST(VuplayMeterType, TheMeterStartsWithTheTypeAskedForAndKeepsTheRecord) {
     ASSERT_EQ(saved.size(), old_record.size() + METER_BLOCK_SIZE);
     EXPECT_EQ(saved.substr(0, old_record.size()), old_record) << "the record as it was";
     EXPECT_EQ(ClassifySettingsFile(saved.data(), saved.size()), SettingsFileShape::kRecordAndBlock);
-    class Source : public SettingsSource {
-    public:
-        explicit Source(const std::string& s) : fBytes(s) {}
-        ssize_t Read(void* buffer, size_t size) override {
-            const size_t n = std::min(size, fBytes.size() - fPos);
-            std::memcpy(buffer, fBytes.data() + fPos, n);
-            fPos += n;
-            return ssize_t(n);
-        }
-        const std::string& fBytes;
-        size_t fPos = 0;
-    } source(saved);
+    SettingsBytesSource source(saved.data(), saved.size());
     SettingsRecord read;
     ASSERT_EQ(ReadSettings(source, read), SettingsLoad::kComplete);
     MeterSettings meter;
