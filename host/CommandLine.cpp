@@ -87,6 +87,10 @@ cmdline::OptionParser command_line_parser(Options* o) {
                 "no display: an in-memory screen, on purpose\n"
                 "(also used, with a notice, when the display cannot be opened)",
                 &o->headless)
+        .Switch("--x11",
+                "on a Wayland desktop, show the meter through XWayland\n"
+                "instead of as a Wayland window",
+                &o->x11)
         .Value("--snapshot", "FILE.png", "write the meter window's last frame on exit",
                cmdline::store(&o->snapshotPath))
         .WithOverwrite(&o->overwrite)

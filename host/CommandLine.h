@@ -7,7 +7,7 @@
 //   vuplay --list-sources           the sound server's sources, for --listen
 //   vuplay --listen-app NAME|PID|REGEX   meter one application's stream
 //   vuplay --list-apps              what applications play, for --listen-app
-//     --settings-dir DIR  --plugin PATH  --headless  --snapshot FILE.png  -y
+//     --settings-dir DIR  --plugin PATH  --headless  --x11  --snapshot FILE.png  -y
 //     --seconds S  --no-audio  --prefs  --scale N  --meter TYPE
 //     --reference DBFS  --peak-lamp on|off  --help  --version
 //
@@ -38,6 +38,7 @@ struct Options {
     std::string settingsDir;  // empty: the default
     std::string pluginPath;   // empty: the add-on beside the executable
     bool headless = false;
+    bool x11 = false;          // XWayland on a Wayland desktop
     std::string snapshotPath;  // empty: none
     bool overwrite = false;    // -y: the snapshot may replace a file
     double seconds = 0;        // 0: no limit

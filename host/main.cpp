@@ -46,17 +46,21 @@ namespace {
 using cmdline::kExitFailure;
 using cmdline::kExitOk;
 
-// The headless driver is chosen through the environment, which the platform
-// reads when it starts: this runs before any platform code does. True when
-// the user chose the driver (--headless or $VU_DRIVER); otherwise the
-// in-memory screen stands in for a display that is missing, and the user
-// is told.
+// The driver is chosen through the environment, which the platform reads
+// when it starts: this runs before any platform code does. True when the
+// user chose the driver (--headless, --x11 or $VU_DRIVER); otherwise the
+// in-memory screen stands in for a display that is missing (neither
+// $WAYLAND_DISPLAY nor $DISPLAY), and the user is told.
 bool choose_display_driver(const Options& options) {
     const char* named = std::getenv("VU_DRIVER");
     const char* display = std::getenv("DISPLAY");
-    const bool chosen = options.headless || (named && named[0] != '\0');
-    if (options.headless || (!chosen && (!display || display[0] == '\0'))) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool chosen = options.headless || options.x11 || (named && named[0] != '\0');
+    const bool anyDisplay = (display && display[0] != '\0') || (wayland && wayland[0] != '\0');
+    if (options.headless || (!chosen && !anyDisplay)) {
         setenv("VU_DRIVER", "headless", 1);
+    } else if (options.x11) {
+        setenv("VU_DRIVER", "x11", 1);
     }
     return chosen;
 }
@@ -69,8 +73,11 @@ void tell_if_the_meter_is_invisible(Console& console) {
         return;
     }
     const char* display = std::getenv("DISPLAY");
-    const std::string which = display && display[0] != '\0' ? std::string("DISPLAY=") + display
-                                                            : std::string("DISPLAY is not set");
+    std::string which = display && display[0] != '\0' ? std::string("DISPLAY=") + display
+                                                      : std::string("DISPLAY is not set");
+    if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && wayland[0] != '\0') {
+        which = std::string("WAYLAND_DISPLAY=") + wayland + ", " + which;
+    }
     console.Message("the display could not be opened (" + which + "): the meter is not visible");
 }
 

@@ -137,15 +137,8 @@ struct MenuCase {
     friend void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class MenuTest : public E2eTest, public ::testing::WithParamInterface<std::tuple<bool, MenuCase>> {
-protected:
-    std::string RootId() {
-        std::string info = Tool({"xwininfo", "-root"}).out;
-        size_t at = info.find("Window id: ");
-        return at == std::string::npos ? ""
-                                       : info.substr(at + 11, info.find(' ', at + 11) - at - 11);
-    }
-};
+class MenuTest : public E2eTest,
+                 public ::testing::WithParamInterface<std::tuple<bool, MenuCase>> {};
 
 TEST_P(MenuTest, ARightClickOpensTheMenuAtThePointerAndItClosesAsTheUserSays) {
     const auto& [managed, c] = GetParam();
@@ -181,9 +174,13 @@ TEST_P(MenuTest, ARightClickOpensTheMenuAtThePointerAndItClosesAsTheUserSays) {
     } else {
         std::vector<std::string> argv = {"xdotool"};
         argv.insert(argv.end(), c.input.begin(), c.input.end());
+        std::unique_ptr<Process> other;
         for (std::string& arg : argv) {
-            if (arg == "ROOT") {
-                arg = RootId();
+            if (arg == "OTHER") {
+                // Another program's window, which takes the focus.
+                other = OpenWindow({"--look", "titled", "--at", "700,600", "--title", "Other"});
+                ASSERT_TRUE(other);
+                arg = WindowId("Other");
             }
         }
         Tool(argv);

@@ -31,9 +31,8 @@ TEST_P(InputTest, DraggingMovesTheWindowExactlyAsFarAsThePointer) {
     // Far outside the window (+500, +300): the grab (ours, or the window
     // manager's that carries the drag) keeps the motion coming.
     ASSERT_TRUE(Drag("METER", 350, 340, 500, 300));
-    EXPECT_TRUE(window->WaitForLine("down 350 340"));
-    EXPECT_TRUE(window->WaitForLine("moved " + xy(800, 600)));
-    EXPECT_TRUE(window->WaitForLine("up 850 640"));
+    EXPECT_TRUE(window->WaitForLines({"down 350 340", "moved " + xy(800, 600), "up 850 640"}))
+        << testing::PrintToString(window->Lines());
     WaitForGeometry("METER", 800, 600, 300, 100);
     WaitForPattern(800, 600, 0, Name());
 }

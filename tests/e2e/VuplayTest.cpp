@@ -122,7 +122,6 @@ protected:
         });
     }
 
-    // Drags the meter with the left button from a point on it by (dx, dy).
     std::string fDir;
 };
 

@@ -257,7 +257,8 @@ TEST(InstallTest, LintianFindsNoErrorInTheDebianPackage) {
 // lines that list options, in the order they come.
 std::vector<std::string> options_in_help(const std::string& help) {
     std::vector<std::string> names;
-    const std::regex option("^  (-[a-z]|--[a-z][a-z-]*)((, )(--[a-z][a-z-]*))?");
+    // Names may hold digits after their first letter (--x11).
+    const std::regex option("^  (-[a-z]|--[a-z][a-z0-9-]*)((, )(--[a-z][a-z0-9-]*))?");
     std::istringstream lines(help);
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <algorithm>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ChildEnvironment.h"
@@ -142,6 +144,22 @@ std::optional<std::string> Process::WaitForLine(const std::function<bool(const s
 std::optional<std::string> Process::WaitForLine(const std::string& prefix, int timeoutMs) {
     return WaitForLine([&](const std::string& line) { return line.rfind(prefix, 0) == 0; },
                        timeoutMs);
+}
+
+bool Process::WaitForLines(const std::vector<std::string>& wanted, int timeoutMs) {
+    long long deadline = now_ms() + timeoutMs;
+    for (;;) {
+        bool all = true;
+        for (const std::string& line : wanted) {
+            all = all && std::find(fLines.begin(), fLines.end(), line) != fLines.end();
+        }
+        if (all) {
+            return true;
+        }
+        if (!ReadMore(deadline) && (fStdout < 0 || now_ms() >= deadline)) {
+            return false;
+        }
+    }
 }
 
 bool Process::Send(const std::string& line) {

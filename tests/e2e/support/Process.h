@@ -40,6 +40,10 @@ public:
     std::optional<std::string> WaitForLine(const std::function<bool(const std::string&)>& test,
                                            int timeoutMs = 10000);
     std::optional<std::string> WaitForLine(const std::string& prefix, int timeoutMs = 10000);
+    // Waits until every one of these lines has been printed (any time since
+    // the start, in any order: a window's FrameMoved and MouseUp may come
+    // either way round); false at the deadline.
+    bool WaitForLines(const std::vector<std::string>& lines, int timeoutMs = 10000);
     const std::vector<std::string>& Lines() const { return fLines; }
     // Writes one line to the child's stdin.
     bool Send(const std::string& line);

@@ -1,0 +1,285 @@
+// The wayland driver on a private sway (headless, the layer shell), driven
+// by a virtual pointer and keyboard, checked on grim's screenshots: the meter
+// opens where it was saved, follows a drag, opens its menu at the pointer,
+// closes from it and opens there again; the preferences float as its
+// dialog; at scale 2 every pixel of the window is the window's own, drawn
+// twice as large by the driver (not stretched by the compositor). Skips
+// with the reason where sway or a tool is missing.
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interface/Upscale.h"
+#include "tests/e2e/programs/Pattern.h"
+#include "tests/e2e/support/WaylandSession.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kSettingsName = "vis_VU Meter Preferences";
+
+class WaylandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        fSession = WaylandSession::Start(WaylandSession::kSway, &why);
+        if (!fSession) {
+            GTEST_SKIP() << why;
+        }
+        char scratch[] = "/tmp/vu-e2e-settings-XXXXXX";
+        ASSERT_TRUE(mkdtemp(scratch));
+        fDir = scratch;
+    }
+    void TearDown() override {
+        fSession.reset();
+        if (!fDir.empty()) {
+            std::filesystem::remove_all(fDir);
+        }
+    }
+
+    static std::string Name() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return std::string(info->test_suite_name()) + "." + info->name();
+    }
+
+    std::unique_ptr<Process> OpenWindow(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {E2E_WINDOW_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        auto program = fSession->Launch(argv);
+        EXPECT_TRUE(program);
+        if (program) {
+            EXPECT_TRUE(program->WaitForLine("driver wayland")) << "not on the wayland driver";
+            EXPECT_TRUE(program->WaitForLine("drawn")) << "the window never drew";
+        }
+        return program;
+    }
+    std::unique_ptr<Process> StartVuplay(const std::vector<std::string>& options = {}) {
+        std::vector<std::string> argv = {VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir",
+                                         fDir};
+        argv.insert(argv.end(), options.begin(), options.end());
+        auto vuplay = fSession->Launch(argv);
+        EXPECT_TRUE(vuplay) << "cannot start " << VUPLAY_PROGRAM;
+        return vuplay;
+    }
+
+    // Waits until the screenshot shows expected(x, y) in the rectangle.
+    bool WaitForPicture(int left, int top, int width, int height,
+                        const std::function<unsigned(int, int)>& expected,
+                        const std::string& name) {
+        int wrong = -1;
+        bool shown = wait_until([&] {
+            Shot shot = fSession->Screenshot(name);
+            wrong = shot.Valid() ? count_mismatches(shot, left, top, width, height, expected) : -1;
+            return wrong == 0;
+        });
+        if (!shown) {
+            ADD_FAILURE() << wrong << " pixels differ at " << left << "," << top << " (see "
+                          << XSession::OutputDir() << "/" << name << ".png)";
+        }
+        return shown;
+    }
+    bool WaitForPattern(int x, int y, const std::string& name) {
+        return WaitForPicture(
+            x, y, 300, 100, [](int px, int py) { return e2e_pattern(px, py, 0); }, name);
+    }
+    // The meter's two white dials, where the meter's content starts at (x, y).
+    bool WaitForDials(int x, int y) {
+        return wait_until([&] {
+            Shot shot = fSession->Screenshot(Name() + "-dials");
+            return shot.Valid() && shot.At(x + 30, y + 65) == 0xffffff &&
+                   shot.At(x + 280, y + 65) == 0xffffff;
+        });
+    }
+    // A drag with the primary button, in steps as a hand makes it.
+    void Drag(int x, int y, int dx, int dy) {
+        fSession->MoveTo(x, y);
+        fSession->Press(1);
+        for (int step = 1; step <= 4; ++step) {
+            fSession->MoveTo(x + dx * step / 4, y + dy * step / 4);
+        }
+        fSession->Release(1);
+    }
+    std::string SavedPosition() {
+        RunResult shown = run({VUTOOL_PROGRAM, "settings", fDir + "/" + kSettingsName});
+        std::string left;
+        std::string top;
+        std::istringstream lines(shown.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.rfind("window_left ", 0) == 0) {
+                left = line.substr(12);
+            } else if (line.rfind("window_top ", 0) == 0) {
+                top = line.substr(11);
+            }
+        }
+        return left + "," + top;
+    }
+    // sway's tree of windows as JSON.
+    std::string Tree() { return fSession->Tool({"swaymsg", "-t", "get_tree", "-r"}).out; }
+
+    std::unique_ptr<WaylandSession> fSession;
+    std::string fDir;
+};
+
+TEST_F(WaylandTest, ALayerShellWindowOpensAtItsPlaceAndFollowsADragExactly) {
+    auto window = OpenWindow({"--look", "borderless", "--at", "300,300", "--title", "METER"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitForPattern(300, 300, Name() + "-opened"));
+    Drag(350, 340, 500, 300);
+    EXPECT_TRUE(window->WaitForLines({"down 350 340", "moved 800 600", "up 850 640"}))
+        << testing::PrintToString(window->Lines());
+    fSession->MoveTo(20, 20);  // the pointer's picture off the window
+    WaitForPattern(800, 600, Name() + "-dragged");
+}
+
+// The meter as a user meets it: at its saved place, dragged, its menu at the
+// pointer, "Close" chosen (from the keyboard: the menu has it while open),
+// the place saved, and the next start there.
+TEST_F(WaylandTest, TheMeterIsDraggedClosedFromItsMenuAndComesBackWhereItWasLeft) {
+    auto vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(WaitForDials(50, 50)) << "no meter at its place (50,50)";
+    // The README's picture of the meter on a Wayland compositor, the
+    // pointer's off it.
+    fSession->MoveTo(5, 5);
+    fSession->Tool({"grim", "-g", "30,30 340x140", XSession::OutputDir() + "/meter-sway.png"});
+    Drag(200, 140, 100, 60);
+    ASSERT_TRUE(WaitForDials(150, 110)) << "the meter did not follow the drag";
+
+    ASSERT_TRUE(fSession->Click(200, 150, 3));
+    // The menu: dark text on light, right of and below the pointer.
+    Shot menu;
+    EXPECT_TRUE(wait_until([&] {
+        menu = fSession->Screenshot("meter-menu-sway");
+        int dark = 0;
+        for (int y = 152; y < 190 && menu.Valid(); ++y) {
+            for (int x = 202; x < 280; ++x) {
+                dark += menu.At(x, y) < 0x404040 ? 1 : 0;
+            }
+        }
+        return dark > 40 && menu.At(201, 151) > 0xc0c0c0;
+    })) << "no menu at the pointer (see "
+        << menu.path << ")";
+    ASSERT_TRUE(fSession->Key(KEY_UP) && fSession->Key(KEY_ENTER));
+    EXPECT_EQ(vuplay->WaitExit(15000), 0);
+    EXPECT_EQ(SavedPosition(), "150,110");
+
+    vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    EXPECT_TRUE(WaitForDials(150, 110)) << "the meter did not open where it was left";
+}
+
+// Ctrl+P after a click on the meter (which takes the keyboard on demand)
+// opens the preferences, which sway floats: they are the meter's dialog.
+TEST_F(WaylandTest, ThePreferencesOpenFromTheKeyboardAndFloat) {
+    auto vuplay = StartVuplay();
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(WaitForDials(50, 50));
+    ASSERT_TRUE(fSession->Click(200, 140, 1));
+    std::string tree;
+    ASSERT_TRUE(fSession->Key(KEY_P, true));
+    ASSERT_TRUE(wait_until([&] {
+        tree = Tree();
+        return tree.find("\"name\": \"Meter Preferences\"") != std::string::npos;
+    })) << "no preferences window";
+    const size_t at = tree.find("\"name\": \"Meter Preferences\"");
+    const size_t type = tree.rfind("\"type\": ", at);
+    ASSERT_NE(type, std::string::npos);
+    const std::string floating = "\"type\": \"floating_con\"";
+    EXPECT_EQ(tree.compare(type, floating.size(), floating), 0) << tree.substr(type, 40);
+    fSession->Screenshot(Name());
+}
+
+// At scale 2 the window's 300 x 100 pixels cover 600 x 200 of the output's,
+// each exactly as the driver's upscaler makes them: drawn at the output's
+// scale, not stretched by the compositor.
+TEST_F(WaylandTest, AtScaleTwoTheWindowIsDrawnAtTheOutputsPixels) {
+    ASSERT_TRUE(fSession->SetScale("2"));
+    auto window = OpenWindow({"--look", "borderless", "--at", "100,100", "--title", "METER"});
+    ASSERT_TRUE(window);
+    std::vector<uint32> source(300 * 100);
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            source[size_t(y) * 300 + size_t(x)] = 0xff000000u | e2e_pattern(x, y, 0);
+        }
+    }
+    std::vector<uint32> doubled(600 * 200);
+    PixelSpan from = {reinterpret_cast<uint8*>(source.data()), 300, 100, 1200};
+    PixelSpan to = {reinterpret_cast<uint8*>(doubled.data()), 600, 200, 2400};
+    painter::Upscaler(2, 300).Scale(from, {0, 0, 299, 99}, to);
+    WaitForPicture(
+        200, 200, 600, 200,
+        [&](int x, int y) { return doubled[size_t(y) * 600 + size_t(x)] & 0xffffffu; }, Name());
+}
+
+// Through XWayland on sway 1.7: the window opens where sway puts it
+// (centred: the place asked for cannot be had there) and says so, and a
+// drag is sway's own (_NET_WM_MOVERESIZE), following the pointer from where
+// sway took it up: the first small step, which hands the drag over, is
+// sway's to miss. (sway 1.7 does not tell the X window where the drag left
+// it, so what the window hears afterwards is only what X knows.)
+TEST(XWaylandTest, TheWindowSaysWhereSwayPutItAndADragFollowsThePointer) {
+    std::string why;
+    auto session = WaylandSession::Start(WaylandSession::kSway, &why, true);
+    if (!session) {
+        GTEST_SKIP() << why;
+    }
+    auto window =
+        Process::Start({E2E_WINDOW_PROGRAM, "--look", "borderless", "--at", "300,300", "--title",
+                        "METER", "--not-resizable"},  // as the meter is: sway floats it
+                       session->X11Env(), true);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->WaitForLine("driver x11"));
+    ASSERT_TRUE(window->WaitForLine("drawn"));
+    // Where the window says it is (its last move, or where it asked to be).
+    auto said = [&] {
+        window->WaitForLine([](const std::string&) { return false; }, 50);
+        int x = 300;
+        int y = 300;
+        for (const std::string& line : window->Lines()) {
+            sscanf(line.c_str(), "moved %d %d", &x, &y);
+        }
+        return std::pair{x, y};
+    };
+    auto shownAt = [&](std::pair<int, int> at, const std::string& name) {
+        Shot shot = session->Screenshot(name);
+        return shot.Valid() &&
+               count_mismatches(shot, at.first, at.second, 300, 100,
+                                [](int px, int py) { return e2e_pattern(px, py, 0); }) == 0;
+    };
+    session->MoveTo(5, 5);
+    std::pair<int, int> opened;
+    ASSERT_TRUE(wait_until([&] {
+        opened = said();
+        return shownAt(opened, "xwayland-opened");
+    })) << "the window is not where it says it is, "
+        << opened.first << "," << opened.second;
+
+    const int x = opened.first + 50;
+    const int y = opened.second + 40;
+    session->MoveTo(x, y);
+    session->Press(1);
+    session->MoveTo(x + 2, y + 1);  // the step that hands the drag over
+    ASSERT_TRUE(window->WaitForLine("moved"));
+    for (int step = 1; step <= 4; ++step) {
+        session->MoveTo(x + 2 + 50 * step, y + 1 + 25 * step);
+    }
+    session->Release(1);
+    ASSERT_TRUE(window->WaitForLine("up"));
+    session->MoveTo(5, 5);
+    const std::pair<int, int> dragged = {opened.first + 200, opened.second + 100};
+    EXPECT_TRUE(wait_until([&] { return shownAt(dragged, "xwayland-dragged"); }))
+        << "the window did not follow the pointer to " << dragged.first << "," << dragged.second
+        << " (see xwayland-dragged.png)";
+}
+
+}  // namespace
+}  // namespace e2e
