@@ -7,7 +7,9 @@
 // Render; the host looper's thread receives the add-on's close request.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +94,13 @@ float meter_scale(const Options& options) {
     if (!driver.Seen()) {
         return 1;
     }
-    return server::default_window_scale(std::getenv("GDK_SCALE"),
-                                        server::xft_dpi(driver.Resources()));
+    // A Wayland output's own scale, unless GDK_SCALE says otherwise.
+    const char* gdkScale = std::getenv("GDK_SCALE");
+    if (const float suggested = driver.SuggestedScale();
+        suggested > 0 && !(gdkScale && gdkScale[0] != '\0')) {
+        return std::clamp(std::round(suggested * 4) / 4, 1.0f, 4.0f);
+    }
+    return server::default_window_scale(gdkScale, server::xft_dpi(driver.Resources()));
 }
 
 // While it lives, the display going away (the X server ended) asks the main

@@ -158,6 +158,10 @@ public:
     // whole screen where the display says nothing of monitors. Called with
     // the registry lock held; never waits for a display thread.
     virtual std::vector<BRect> Monitors() const { return {ScreenFrame()}; }
+    // The scale the display itself gives its windows (a Wayland output's:
+    // its pixels per logical unit), which programs draw at unless told
+    // otherwise; 0 where it gives none (X leaves it to Xft.dpi).
+    virtual float SuggestedScale() const { return 0; }
     // The display's resource database as text (X: the RESOURCE_MANAGER
     // property when the connection opened), empty where there is none.
     virtual std::string Resources() const { return {}; }

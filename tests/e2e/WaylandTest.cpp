@@ -2,8 +2,8 @@
 // by a virtual pointer and keyboard, checked on grim's screenshots: the meter
 // opens where it was saved, follows a drag, opens its menu at the pointer,
 // closes from it and opens there again; the preferences float as its
-// dialog; at scale 2 every pixel of the window is the window's own, drawn
-// twice as large by the driver (not stretched by the compositor). Skips
+// dialog; at scale 2 it draws itself at 2 and the output shows its pixels
+// as they are (not stretched by the compositor). And XWayland on sway. Skips
 // with the reason where sway or a tool is missing.
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
@@ -11,13 +11,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "interface/Upscale.h"
 #include "tests/e2e/programs/Pattern.h"
 #include "tests/e2e/support/WaylandSession.h"
 
@@ -198,26 +198,52 @@ TEST_F(WaylandTest, ThePreferencesOpenFromTheKeyboardAndFloat) {
     fSession->Screenshot(Name());
 }
 
-// At scale 2 the window's 300 x 100 pixels cover 600 x 200 of the output's,
-// each exactly as the driver's upscaler makes them: drawn at the output's
-// scale, not stretched by the compositor.
-TEST_F(WaylandTest, AtScaleTwoTheWindowIsDrawnAtTheOutputsPixels) {
+// On an output at scale 2 the meter draws itself at 2 (the scale the output
+// suggests): its 600 x 200 pixels cover 300 x 100 of the compositor's units,
+// each of them one of the output's, exactly as the meter drew them (its
+// snapshot, the needles at rest in silence): not stretched by the compositor.
+TEST_F(WaylandTest, AtScaleTwoTheMeterDrawsItselfAtTheOutputsPixels) {
     ASSERT_TRUE(fSession->SetScale("2"));
-    auto window = OpenWindow({"--look", "borderless", "--at", "100,100", "--title", "METER"});
-    ASSERT_TRUE(window);
-    std::vector<uint32> source(300 * 100);
-    for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < 300; ++x) {
-            source[size_t(y) * 300 + size_t(x)] = 0xff000000u | e2e_pattern(x, y, 0);
-        }
+    // Three seconds of silence, a 16-bit stereo WAV.
+    const std::string silence = fDir + "/silence.wav";
+    {
+        const uint32_t frames = 44100 * 3;
+        const uint32_t bytes = frames * 4;
+        std::ofstream out(silence, std::ios::binary);
+        auto word = [&](uint32_t value, int size) {
+            out.write(reinterpret_cast<const char*>(&value), size);
+        };
+        out << "RIFF";
+        word(36 + bytes, 4);
+        out << "WAVEfmt ";
+        word(16, 4), word(1, 2), word(2, 2), word(44100, 4), word(44100 * 4, 4);
+        word(4, 2), word(16, 2);
+        out << "data";
+        word(bytes, 4);
+        out << std::string(bytes, '\0');
     }
-    std::vector<uint32> doubled(600 * 200);
-    PixelSpan from = {reinterpret_cast<uint8*>(source.data()), 300, 100, 1200};
-    PixelSpan to = {reinterpret_cast<uint8*>(doubled.data()), 600, 200, 2400};
-    painter::Upscaler(2, 300).Scale(from, {0, 0, 299, 99}, to);
-    WaitForPicture(
-        200, 200, 600, 200,
-        [&](int x, int y) { return doubled[size_t(y) * 600 + size_t(x)] & 0xffffffu; }, Name());
+    const std::string snapshot = fDir + "/snapshot.png";
+    std::vector<std::string> argv = {VUPLAY_PROGRAM, "--no-audio", "--settings-dir", fDir,
+                                     "--snapshot",   snapshot,     silence};
+    auto vuplay = fSession->Launch(argv);
+    ASSERT_TRUE(vuplay);
+    // The meter's place (50, 50) is in the output's pixels, as on X.
+    ASSERT_TRUE(WaitForDials(50, 50)) << "no meter at 50,50";
+    fSession->MoveTo(600, 500);  // the pointer's picture off the meter
+    Shot shown;
+    ASSERT_TRUE(wait_until([&] {
+        shown = fSession->Screenshot(Name());
+        return shown.Valid() && shown.At(50 + 2 * 30, 50 + 2 * 65) == 0xffffff;
+    }));
+    EXPECT_EQ(vuplay->WaitExit(15000), 0);
+    Shot drawn = fSession->ReadPng(snapshot);
+    ASSERT_TRUE(drawn.Valid()) << "no snapshot";
+    EXPECT_EQ(drawn.width, 600);
+    EXPECT_EQ(drawn.height, 200);
+    EXPECT_EQ(count_mismatches(shown, 50, 50, drawn.width, drawn.height,
+                               [&](int x, int y) { return drawn.At(x, y); }),
+              0)
+        << "the output does not show the meter's own pixels (see " << shown.path << ")";
 }
 
 // Through XWayland on sway 1.7: the window opens where sway puts it

@@ -327,20 +327,39 @@ WaylandDriver::Output* WaylandDriver::FindOutput(wl_output* output) {
     return nullptr;
 }
 
-// The monitors in the screen's (logical) coordinates: xdg-output's, else the
-// mode over the output's whole scale.
+// The monitors in the screen's coordinates, the output's pixels: the
+// logical places and sizes (xdg-output's, else the mode over the output's
+// whole scale) times the scale of the first output (its mode over its
+// logical size, else its whole scale).
 void WaylandDriver::OnOutputsChanged() {
+    if (!fOutputs.empty()) {
+        const Output& first = fOutputs.front();
+        double scale = 0;
+        if (first.logical.IsValid() && first.pixels.IsValid()) {
+            scale = double(first.pixels.Width() + 1) / double(first.logical.Width() + 1);
+        } else if (first.pixels.IsValid()) {
+            scale = first.scale;
+        }
+        if (scale > 0) {
+            fScaleFromOutputs = true;
+            fScreenScale = std::clamp(scale, 1.0, 4.0);
+            fSuggestedScale.store(float(fScreenScale), std::memory_order_relaxed);
+        }
+    }
+    const float scale = float(fScreenScale);
     std::vector<BRect> monitors;
     for (const Output& output : fOutputs) {
         BRect logical = output.logical;
         if (!logical.IsValid() && output.pixels.IsValid()) {
-            const float scale = float(output.scale);
+            const float whole = float(output.scale);
             logical = BRect(output.pixels.left, output.pixels.top,
-                            output.pixels.left + (output.pixels.Width() + 1) / scale - 1,
-                            output.pixels.top + (output.pixels.Height() + 1) / scale - 1);
+                            output.pixels.left + (output.pixels.Width() + 1) / whole - 1,
+                            output.pixels.top + (output.pixels.Height() + 1) / whole - 1);
         }
         if (logical.IsValid()) {
-            monitors.push_back(logical);
+            monitors.emplace_back(logical.left * scale, logical.top * scale,
+                                  logical.left * scale + (logical.Width() + 1) * scale - 1,
+                                  logical.top * scale + (logical.Height() + 1) * scale - 1);
         }
     }
     BRect screen;
@@ -533,18 +552,10 @@ bool WaylandDriver::ReadWindow(int32 id, Image* out) {
         const bool shown = window && window->configured && window->committed;
         const FrameMailbox::Frame* frame = shown ? window->frames->Current() : nullptr;
         if (frame && frame->width > 0) {
-            const int32 scale =
-                std::clamp(window->description.scale, painter::kMinUpscale, painter::kMaxUpscale);
             Image read;
-            read.width = frame->width * scale;
-            read.height = frame->height * scale;
-            read.pixels.resize(size_t(read.width) * size_t(read.height));
-            PixelSpan source = {reinterpret_cast<uint8*>(const_cast<uint32*>(frame->pixels.data())),
-                                frame->width, frame->height, frame->width * 4};
-            PixelSpan target = {reinterpret_cast<uint8*>(read.pixels.data()), read.width,
-                                read.height, read.width * 4};
-            painter::Upscaler(scale, frame->width)
-                .Scale(source, {0, 0, frame->width - 1, frame->height - 1}, target);
+            read.width = frame->width;
+            read.height = frame->height;
+            read.pixels = frame->pixels;
             image = std::move(read);
         }
         result->set_value(std::move(image));

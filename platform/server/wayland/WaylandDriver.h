@@ -16,10 +16,14 @@
 //   parent (set_parent) when that is a toplevel;
 // - menus: xdg popups of the window they opened from, grabbing the pointer
 //   and keyboard; a click outside dismisses them (popup_done).
-// Pixels: every window draws at its own size; the driver scales that up by
-// a whole factor (Upscale.h) to the output's scale, as fractional-scale-v1
-// (else the output's whole scale) asks, and the viewporter shows it at the
-// window's size, so text and needles are sharp at scale 2.
+// Pixels and places: the screen is measured in the output's pixels, as an
+// X screen is (the compositor's logical units times the output's scale:
+// xdg-output's logical size against the mode, else the whole scale
+// wl_output gives, else fractional-scale-v1's), and the driver suggests that
+// scale for the program's windows (SuggestedScale): they draw at it, their
+// pixels go to the compositor as they are, and the viewporter shows them at
+// their logical size, one pixel of theirs to one of the output's, so text and
+// needles are sharp at 1.5 or 2.
 //
 // Threads: as in the x11 driver, one display thread owns the connection and
 // makes every libwayland call; the Driver methods queue tasks for it and
@@ -46,7 +50,6 @@
 #include <thread>
 #include <vector>
 
-#include "interface/Upscale.h"
 #include "server/Driver.h"
 #include "server/wayland/LockFreeTable.h"
 #include "server/wayland/WaylandBuffers.h"
@@ -112,6 +115,9 @@ public:
     bool ReadWindow(int32 id, Image* out) override;
     bool ReadScreen(Image*) override { return false; }
 
+    float SuggestedScale() const override {
+        return fSuggestedScale.load(std::memory_order_relaxed);
+    }
     // Whether the compositor offers the layer shell (for reports and tests).
     bool HasLayerShell() const { return fHasLayerShell.load(); }
 
@@ -198,7 +204,9 @@ private:
     void SetMargins(Window& window);
     void DrawFrames();
     void Draw(Window& window, const FrameMailbox::Frame& frame);
-    int32 PixelFactor(const Window& window) const;
+    int32 LogicalWidth(const Window& window) const;
+    int32 LogicalHeight(const Window& window) const;
+    int32 ToLogical(float screen) const;
     BPoint ScreenPoint(const Window& window, double x, double y) const;
 
     // WaylandInput.cpp, display thread.
@@ -217,6 +225,10 @@ private:
 
     std::atomic<bool> fLost{false};
     std::atomic<bool> fHasLayerShell{false};
+    std::atomic<float> fSuggestedScale{1};  // fScreenScale, for the core's threads
+    // Display thread: screen units (output pixels) per logical unit.
+    double fScreenScale = 1;
+    bool fScaleFromOutputs = false;  // xdg-output or wl_output said it
     mutable std::mutex fScreenLock;  // guards the two below: written on the display thread
     BRect fScreen = BRect(0, 0, 1919, 1079);
     std::vector<BRect> fMonitors;

@@ -207,7 +207,7 @@ void WaylandDriver::OnPointerMotion(double x, double y) {
         if (fRelativePointer) {
             return;  // the relative motion tells
         }
-        fPointerAt = fPressOrigin + BPoint(float(x), float(y));
+        fPointerAt = fPressOrigin + BPoint(float(x * fScreenScale), float(y * fScreenScale));
     } else {
         fPointerAt = ScreenPoint(*window, x, y);
     }
@@ -218,7 +218,7 @@ void WaylandDriver::OnRelativeMotion(double dx, double dy) {
     if (!fDragging || fPointerWindow < 0) {
         return;
     }
-    fPointerAt += BPoint(float(dx), float(dy));
+    fPointerAt += BPoint(float(dx * fScreenScale), float(dy * fScreenScale));
     ReportPointer();
 }
 

@@ -35,7 +35,6 @@ struct WaylandDriver::Window {
     double preferredScale = 0;        // fractional-scale-v1's, 0 until it says
     std::vector<wl_output*> outputs;  // those it is shown on
     ShmBuffer buffers[2];
-    std::unique_ptr<painter::Upscaler> upscaler;
     // The screen point of the content's left top, as input on it is
     // reported: a layer surface's margins once the compositor applied them,
     // a popup's place beside its parent, a toplevel's believed corner.

@@ -97,14 +97,6 @@ bool is_layer_window(const WindowDescription& description) {
            description.parent < 0;
 }
 
-// The content's size on the screen: the window's own, times its scale.
-int32 logical_width(const WindowDescription& description) {
-    return (description.frame.IntegerWidth() + 1) * description.scale;
-}
-int32 logical_height(const WindowDescription& description) {
-    return (description.frame.IntegerHeight() + 1) * description.scale;
-}
-
 }  // namespace
 
 WaylandDriver::Window* WaylandDriver::Find(int32 id) {
@@ -126,8 +118,6 @@ void WaylandDriver::DoCreate(int32 id, const WindowDescription& description,
     auto window = std::make_unique<Window>();
     window->id = id;
     window->description = description;
-    window->description.scale =
-        std::clamp(description.scale, painter::kMinUpscale, painter::kMaxUpscale);
     window->frames = std::move(frames);
     window->driver = this;
     window->origin = description.frame.LeftTop();
@@ -276,8 +266,8 @@ void WaylandDriver::SetSizeLimits(Window& window) {
         return;
     }
     const uint32 flags = window.description.flags;
-    const int32 width = logical_width(window.description);
-    const int32 height = logical_height(window.description);
+    const int32 width = LogicalWidth(window);
+    const int32 height = LogicalHeight(window);
     const bool fixedWidth = window.fixedSize || (flags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE));
     const bool fixedHeight = window.fixedSize || (flags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE));
     xdg_toplevel_set_min_size(window.toplevel, fixedWidth ? width : 0, fixedHeight ? height : 0);
@@ -288,8 +278,8 @@ void WaylandDriver::MakeLayerSurface(Window& window) {
     window.layer = zwlr_layer_shell_v1_get_layer_surface(
         fLayerShell, window.surface, nullptr, ZWLR_LAYER_SHELL_V1_LAYER_TOP, kLayerNamespace);
     zwlr_layer_surface_v1_add_listener(window.layer, &kLayerListener, &window);
-    zwlr_layer_surface_v1_set_size(window.layer, uint32(logical_width(window.description)),
-                                   uint32(logical_height(window.description)));
+    zwlr_layer_surface_v1_set_size(window.layer, uint32(LogicalWidth(window)),
+                                   uint32(LogicalHeight(window)));
     zwlr_layer_surface_v1_set_anchor(
         window.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
     zwlr_layer_surface_v1_set_exclusive_zone(window.layer, -1);  // over panels too, where put
@@ -309,8 +299,8 @@ void WaylandDriver::MakeLayerSurface(Window& window) {
 void WaylandDriver::SetMargins(Window& window) {
     const BRect screen = ScreenFrame();
     const BPoint at = window.description.frame.LeftTop();
-    zwlr_layer_surface_v1_set_margin(window.layer, int32(at.y - screen.top), 0, 0,
-                                     int32(at.x - screen.left));
+    zwlr_layer_surface_v1_set_margin(window.layer, ToLogical(at.y - screen.top), 0, 0,
+                                     ToLogical(at.x - screen.left));
 }
 
 void WaylandDriver::MakePopup(Window& window) {
@@ -335,9 +325,8 @@ void WaylandDriver::MakePopup(Window& window) {
     window.parent = parent->id;
     const BPoint at = window.description.frame.LeftTop() - parent->origin;
     xdg_positioner* positioner = xdg_wm_base_create_positioner(fWmBase);
-    xdg_positioner_set_size(positioner, logical_width(window.description),
-                            logical_height(window.description));
-    xdg_positioner_set_anchor_rect(positioner, int32(at.x), int32(at.y), 1, 1);
+    xdg_positioner_set_size(positioner, LogicalWidth(window), LogicalHeight(window));
+    xdg_positioner_set_anchor_rect(positioner, ToLogical(at.x), ToLogical(at.y), 1, 1);
     xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
     xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
     xdg_positioner_set_constraint_adjustment(positioner,
@@ -391,7 +380,7 @@ void WaylandDriver::OnPopupConfigure(Window& window, int32 x, int32 y) {
     if (!parent) {
         return;
     }
-    const BPoint at = parent->origin + BPoint(float(x), float(y));
+    const BPoint at = parent->origin + BPoint(float(x * fScreenScale), float(y * fScreenScale));
     window.origin = at;
     if (at != window.description.frame.LeftTop()) {
         window.description.frame.OffsetTo(at);
@@ -404,10 +393,15 @@ void WaylandDriver::OnPopupDone(Window&) {
     fEvents->FocusLeft();
 }
 
+// The compositor's scale for this surface: the screen's scale until the
+// windows are made (the program draws them at the scale the display
+// suggests, SuggestedScale), where xdg-output gave none.
 void WaylandDriver::OnPreferredScale(Window& window, double scale) {
-    if (scale != window.preferredScale) {
-        window.preferredScale = scale;
-        window.redraw = true;
+    window.preferredScale = scale;
+    if (!fScaleFromOutputs && scale > 0 && std::abs(scale - fScreenScale) > 0.001) {
+        fScreenScale = scale;
+        fSuggestedScale.store(float(scale), std::memory_order_relaxed);
+        OnOutputsChanged();
     }
 }
 
@@ -449,9 +443,8 @@ void WaylandDriver::DoSetFrame(int32 id, BRect frame) {
     if (resized) {
         SetSizeLimits(*window);
         if (window->layer) {
-            zwlr_layer_surface_v1_set_size(window->layer,
-                                           uint32(logical_width(window->description)),
-                                           uint32(logical_height(window->description)));
+            zwlr_layer_surface_v1_set_size(window->layer, uint32(LogicalWidth(*window)),
+                                           uint32(LogicalHeight(*window)));
         }
         window->redraw = true;
     }
@@ -482,24 +475,16 @@ void WaylandDriver::DoSetFrame(int32 id, BRect frame) {
 
 // ---- drawing -------------------------------------------------------------------
 
-// How many buffer pixels a pixel of the window takes: its own scale times
-// the output's (fractional-scale-v1's preferred scale rounded up, else the
-// largest whole scale of the outputs it is on); the viewporter shows the
-// buffer at the window's size (without one, the buffer's whole scale does).
-int32 WaylandDriver::PixelFactor(const Window& window) const {
-    int32 output = 1;
-    if (window.preferredScale > 0) {
-        output = int32(std::ceil(window.preferredScale - 1e-6));
-    } else {
-        for (const Output& known : fOutputs) {
-            if (std::find(window.outputs.begin(), window.outputs.end(), known.output) !=
-                window.outputs.end()) {
-                output = std::max(output, known.scale);
-            }
-        }
-    }
-    return std::clamp(window.description.scale * output, painter::kMinUpscale,
-                      painter::kMaxUpscale);
+// The window's size in the compositor's (logical) units: its pixels over
+// the screen's scale, so that each of its pixels is one of the output's.
+int32 WaylandDriver::LogicalWidth(const Window& window) const {
+    return std::max(1, ToLogical(float(window.description.PixelWidth())));
+}
+int32 WaylandDriver::LogicalHeight(const Window& window) const {
+    return std::max(1, ToLogical(float(window.description.PixelHeight())));
+}
+int32 WaylandDriver::ToLogical(float screen) const {
+    return int32(std::lround(double(screen) / fScreenScale));
 }
 
 void WaylandDriver::DrawFrames() {
@@ -518,10 +503,12 @@ void WaylandDriver::DrawFrames() {
     }
 }
 
+// The window's pixels go to the compositor as they are (the window drew
+// them at its scale), shown at its logical size: pixel for pixel on an
+// output of the screen's scale.
 void WaylandDriver::Draw(Window& window, const FrameMailbox::Frame& frame) {
-    const int32 factor = PixelFactor(window);
-    const int32 width = frame.width * factor;
-    const int32 height = frame.height * factor;
+    const int32 width = frame.width;
+    const int32 height = frame.height;
     ShmBuffer* buffer = nullptr;
     for (ShmBuffer& candidate : window.buffers) {
         if (!candidate.busy && candidate.Fits(width, height)) {
@@ -544,20 +531,22 @@ void WaylandDriver::Draw(Window& window, const FrameMailbox::Frame& frame) {
             return;
         }
     }
-    if (!window.upscaler || window.upscaler->Factor() != factor) {
-        window.upscaler = std::make_unique<painter::Upscaler>(factor, std::max(frame.width, 1));
+    PixelSpan target = buffer->Span();
+    for (int32 y = 0; y < height; ++y) {
+        std::memcpy(target.Row(y), frame.pixels.data() + size_t(y) * size_t(width),
+                    size_t(width) * 4);
     }
-    PixelSpan source = {reinterpret_cast<uint8*>(const_cast<uint32*>(frame.pixels.data())),
-                        frame.width, frame.height, frame.width * 4};
-    window.upscaler->Scale(source, {0, 0, frame.width - 1, frame.height - 1}, buffer->Span());
     window.redraw = false;
     wl_surface_attach(window.surface, buffer->Buffer(), 0, 0);
     wl_surface_damage_buffer(window.surface, 0, 0, width, height);
     if (window.viewport) {
-        wp_viewport_set_destination(window.viewport, frame.width * window.description.scale,
-                                    frame.height * window.description.scale);
+        wp_viewport_set_destination(window.viewport, LogicalWidth(window), LogicalHeight(window));
     } else {
-        wl_surface_set_buffer_scale(window.surface, std::max(1, factor / window.description.scale));
+        // A whole scale the compositor takes instead; otherwise the pixels
+        // show as they are.
+        const int32 whole = int32(std::lround(fScreenScale));
+        wl_surface_set_buffer_scale(window.surface,
+                                    std::abs(fScreenScale - whole) < 0.01 ? std::max(1, whole) : 1);
     }
     buffer->busy = true;
     wl_surface_commit(window.surface);
@@ -565,7 +554,7 @@ void WaylandDriver::Draw(Window& window, const FrameMailbox::Frame& frame) {
 }
 
 BPoint WaylandDriver::ScreenPoint(const Window& window, double x, double y) const {
-    return window.origin + BPoint(float(x), float(y));
+    return window.origin + BPoint(float(x * fScreenScale), float(y * fScreenScale));
 }
 
 }  // namespace server::wayland

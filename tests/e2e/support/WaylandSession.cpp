@@ -277,6 +277,11 @@ Shot WaylandSession::Screenshot(const std::string& name) {
     if (Tool({"grim", path}, 15000).status != 0) {
         return shot;
     }
+    return ReadPng(path);
+}
+
+Shot WaylandSession::ReadPng(const std::string& path) {
+    Shot shot;
     // The raw pixels through a file: a pipe's output is read as lines.
     const std::string raw = fRuntimeDir + "/shot.rgb";
     RunResult converted = run({kConvert, path, "-depth", "8", "rgb:" + raw}, {}, 15000);

@@ -61,6 +61,8 @@ public:
     // The whole output as shown (its pixels: twice the screen at scale 2),
     // saved as <output dir>/<name>.png and read back.
     Shot Screenshot(const std::string& name);
+    // A PNG's pixels (a program's --snapshot, say).
+    Shot ReadPng(const std::string& path);
     // The virtual pointer, in the screen's coordinates; buttons are 1
     // (primary), 2 (middle), 3 (secondary), as xdotool counts them.
     bool MoveTo(int x, int y);
