@@ -130,7 +130,6 @@ WaylandDriver* WaylandDriver::Open(DisplayEvents* events) {
 
 WaylandDriver::WaylandDriver(wl_display* display, DisplayEvents* events)
     : fDisplay(display), fEvents(events) {
-    fWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     fXkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
 }
 
@@ -158,11 +157,7 @@ bool WaylandDriver::Start() {
 
 WaylandDriver::~WaylandDriver() {
     if (fThread.joinable()) {
-        {
-            std::lock_guard lock(fQueueLock);
-            fQuit = true;
-        }
-        Wake();
+        fTasks.Quit();
         fThread.join();
     }
     // The display thread has ended: this thread owns the connection now.
@@ -187,9 +182,6 @@ WaylandDriver::~WaylandDriver() {
     }
     DestroyGlobals();
     wl_display_disconnect(fDisplay);
-    if (fWake >= 0) {
-        close(fWake);
-    }
 }
 
 // Every proxy of ours goes before the connection does (libwayland frees
@@ -393,37 +385,18 @@ std::vector<BRect> WaylandDriver::Monitors() const {
 // ---- the task queue and the loop -------------------------------------------
 
 void WaylandDriver::Post(std::function<void()> task) {
-    {
-        std::lock_guard lock(fQueueLock);
-        fQueue.push_back(std::move(task));
-    }
-    Wake();
+    fTasks.Post(std::move(task));
 }
 
 void WaylandDriver::Wake() {
-    uint64_t one = 1;
-    ssize_t written = write(fWake, &one, sizeof(one));
-    (void)written;
+    fTasks.Wake();
 }
 
 void WaylandDriver::Lost() {
     fLost.store(true);
     fprintf(stderr, "platform: the Wayland compositor went away\n");
     fEvents->DisplayLost();
-    for (;;) {
-        pollfd wake = {fWake, POLLIN, 0};
-        if (poll(&wake, 1, -1) > 0) {
-            uint64_t count = 0;
-            ssize_t got = read(fWake, &count, sizeof(count));
-            (void)got;
-        }
-        std::vector<std::function<void()>> dropped;
-        std::lock_guard lock(fQueueLock);
-        dropped.swap(fQueue);
-        if (fQuit) {
-            return;
-        }
-    }
+    fTasks.DropUntilQuit();
 }
 
 // Runs the queued tasks, draws the frames that came, sends everything, and
@@ -431,14 +404,10 @@ void WaylandDriver::Lost() {
 // is handed over. The read is prepared before the poll as libwayland asks,
 // so that no event read meanwhile is left undispatched.
 void WaylandDriver::Run() {
-    std::vector<std::function<void()>> tasks;
+    std::vector<DisplayTasks::Task> tasks;
     for (;;) {
-        {
-            std::lock_guard lock(fQueueLock);
-            if (fQuit) {
-                return;
-            }
-            tasks.swap(fQueue);
+        if (!fTasks.Take(&tasks)) {
+            return;
         }
         for (auto& task : tasks) {
             task();
@@ -460,21 +429,14 @@ void WaylandDriver::Run() {
             }
             wantOut = POLLOUT;  // the socket is full: send the rest when it drains
         }
-        bool busy = false;
-        {
-            std::lock_guard lock(fQueueLock);
-            busy = !fQueue.empty() || fQuit;
-        }
         pollfd fds[2] = {{wl_display_get_fd(fDisplay), short(POLLIN | wantOut), 0},
-                         {fWake, POLLIN, 0}};
-        if (busy || poll(fds, 2, -1) < 0) {
+                         {fTasks.Fd(), POLLIN, 0}};
+        if (fTasks.Busy() || poll(fds, 2, -1) < 0) {
             wl_display_cancel_read(fDisplay);
             continue;
         }
         if (fds[1].revents & POLLIN) {
-            uint64_t count = 0;
-            ssize_t got = read(fWake, &count, sizeof(count));
-            (void)got;
+            fTasks.ClearWake();
         }
         if (fds[0].revents & (POLLHUP | POLLERR)) {
             wl_display_cancel_read(fDisplay);

@@ -50,6 +50,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/DisplayTasks.h"
 #include "server/Driver.h"
 #include "server/wayland/LockFreeTable.h"
 #include "server/wayland/WaylandBuffers.h"
@@ -215,11 +216,7 @@ private:
     void EndCompositorMove();
 
     DisplayEvents* const fEvents;
-    int fWake = -1;  // eventfd: a task or a frame is waiting
-
-    std::mutex fQueueLock;  // guards fQueue and fQuit
-    std::vector<std::function<void()>> fQueue;
-    bool fQuit = false;
+    DisplayTasks fTasks;  // the core's threads' tasks, and the display thread's wake-up
 
     LockFreeTable<FrameMailbox> fFrames;  // by window id, for Present
 

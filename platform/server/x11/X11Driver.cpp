@@ -85,7 +85,6 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
     // and the display thread reports the loss.
     XSetIOErrorHandler(quiet_io_error);
     XSetIOErrorExitHandler(fDisplay, OnIOErrorExit, this);
-    fWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     fAtoms.Intern(fDisplay);
     fRoot = DefaultRootWindow(fDisplay);
     // The screen's own colormap when our visual is the default one: windows
@@ -129,11 +128,7 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
 }
 
 X11Driver::~X11Driver() {
-    {
-        std::lock_guard lock(fQueueLock);
-        fQuit = true;
-    }
-    Wake();
+    fTasks.Quit();
     fThread.join();
     // The display thread has ended: this thread owns the connection now. No
     // Present runs any more either (the core destroys a driver last).
@@ -156,23 +151,16 @@ X11Driver::~X11Driver() {
         XFreeColormap(fDisplay, fColormap);
     }
     XCloseDisplay(fDisplay);
-    close(fWake);
 }
 
 // ---- the task queue and the poll loop ------------------------------------
 
 void X11Driver::Post(std::function<void()> task) {
-    {
-        std::lock_guard lock(fQueueLock);
-        fQueue.push_back(std::move(task));
-    }
-    Wake();
+    fTasks.Post(std::move(task));
 }
 
 void X11Driver::Wake() {
-    uint64_t one = 1;
-    ssize_t written = write(fWake, &one, sizeof(one));
-    (void)written;
+    fTasks.Wake();
 }
 
 void X11Driver::OnIOErrorExit(Display*, void* driver) {
@@ -191,34 +179,17 @@ void X11Driver::ConnectionLost() {
     fEvents->DisplayLost();
     // The thread stays until the driver goes, as it would have, throwing
     // away what the core's threads still ask of the display.
-    for (;;) {
-        pollfd wake = {fWake, POLLIN, 0};
-        if (poll(&wake, 1, -1) > 0) {
-            uint64_t count = 0;
-            ssize_t got = read(fWake, &count, sizeof(count));
-            (void)got;
-        }
-        std::vector<std::function<void()>> dropped;
-        std::lock_guard lock(fQueueLock);
-        dropped.swap(fQueue);
-        if (fQuit) {
-            return;
-        }
-    }
+    fTasks.DropUntilQuit();
 }
 
 // Sleeps in poll until a task or a frame is handed over (the eventfd) or the
 // X server sends something; a timer wakes it only while something is awaited
 // (a drag the window manager carries, moves not echoed yet: X11Frames.cpp).
 void X11Driver::Run() {
-    std::vector<std::function<void()>> tasks;
+    std::vector<DisplayTasks::Task> tasks;
     for (;;) {
-        {
-            std::lock_guard lock(fQueueLock);
-            if (fQuit) {
-                return;
-            }
-            tasks.swap(fQueue);
+        if (!fTasks.Take(&tasks)) {
+            return;
         }
         for (auto& task : tasks) {
             task();
@@ -234,20 +205,15 @@ void X11Driver::Run() {
             ConnectionLost();
             return;
         }
-        pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWake, POLLIN, 0}};
-        {
-            std::lock_guard lock(fQueueLock);
-            if (!fQueue.empty() || fQuit) {
-                continue;
-            }
+        pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fTasks.Fd(), POLLIN, 0}};
+        if (fTasks.Busy()) {
+            continue;
         }
         if (poll(fds, 2, TimerTimeout()) < 0) {
             continue;
         }
         if (fds[1].revents & POLLIN) {
-            uint64_t count = 0;
-            ssize_t got = read(fWake, &count, sizeof(count));
-            (void)got;
+            fTasks.ClearWake();
         }
         if (fds[0].revents & (POLLHUP | POLLERR)) {
             ConnectionLost();

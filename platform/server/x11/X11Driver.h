@@ -39,6 +39,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/DisplayTasks.h"
 #include "server/Driver.h"
 #include "server/x11/X11Atoms.h"
 #include "server/x11/X11Surface.h"
@@ -198,11 +199,7 @@ private:
     Visual* const fVisual;
     DisplayEvents* const fEvents;
     const std::string fResources;  // XResourceManagerString at the start
-    int fWake = -1;                // eventfd: a task is queued
-
-    std::mutex fQueueLock;  // guards fQueue and fQuit
-    std::vector<std::function<void()>> fQueue;
-    bool fQuit = false;
+    DisplayTasks fTasks;           // the core's threads' tasks, and the display thread's wake-up
 
     // The surfaces by window id. The map is the core's threads' (under
     // fSurfacesLock); Present reads a copy of it that never changes once
