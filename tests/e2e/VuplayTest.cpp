@@ -13,6 +13,7 @@
 
 #include "prefs/SettingsCodec.h"
 #include "tests/e2e/E2eTest.h"
+#include "tests/e2e/support/SavedPlace.h"
 
 namespace e2e {
 namespace {
@@ -96,21 +97,7 @@ protected:
     }
 
     // The saved position as vutool reads the settings file.
-    std::string SavedPosition() {
-        RunResult shown = run({VUTOOL_PROGRAM, "settings", fDir + "/" + kSettingsName});
-        std::string left;
-        std::string top;
-        std::istringstream lines(shown.out);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.rfind("window_left ", 0) == 0) {
-                left = line.substr(12);
-            } else if (line.rfind("window_top ", 0) == 0) {
-                top = line.substr(11);
-            }
-        }
-        return left + "," + top;
-    }
+    std::string SavedPosition() { return saved_place(VUTOOL_PROGRAM, fDir + "/" + kSettingsName); }
 
     // Waits until the meter at (x, y) shows its dials (white faces), so that
     // it is drawn and takes input.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/programs/Pattern.h"
+#include "tests/e2e/support/SavedPlace.h"
 #include "tests/e2e/support/WaylandSession.h"
 
 namespace e2e {
@@ -107,21 +108,7 @@ protected:
         }
         fSession->Release(1);
     }
-    std::string SavedPosition() {
-        RunResult shown = run({VUTOOL_PROGRAM, "settings", fDir + "/" + kSettingsName});
-        std::string left;
-        std::string top;
-        std::istringstream lines(shown.out);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (line.rfind("window_left ", 0) == 0) {
-                left = line.substr(12);
-            } else if (line.rfind("window_top ", 0) == 0) {
-                top = line.substr(11);
-            }
-        }
-        return left + "," + top;
-    }
+    std::string SavedPosition() { return saved_place(VUTOOL_PROGRAM, fDir + "/" + kSettingsName); }
     // sway's tree of windows as JSON.
     std::string Tree() { return fSession->Tool({"swaymsg", "-t", "get_tree", "-r"}).out; }
 
