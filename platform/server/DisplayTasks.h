@@ -50,11 +50,21 @@ public:
         Wake();
     }
 
-    // The tasks queued so far, in order; false once Quit was asked.
-    bool Take(std::vector<Task>* tasks) {
-        std::lock_guard lock(fLock);
-        tasks->swap(fQueue);
-        return !fQuit;
+    // Runs the tasks queued so far, in order, without the lock; false (and
+    // nothing run) once Quit was asked.
+    bool RunQueued() {
+        {
+            std::lock_guard lock(fLock);
+            if (fQuit) {
+                return false;
+            }
+            fRunning.swap(fQueue);
+        }
+        for (Task& task : fRunning) {
+            task();
+        }
+        fRunning.clear();
+        return true;
     }
     // Whether the poll must not sleep: a task is waiting, or Quit was asked.
     bool Busy() {
@@ -89,6 +99,7 @@ private:
     std::mutex fLock;  // guards fQueue and fQuit
     std::vector<Task> fQueue;
     bool fQuit = false;
+    std::vector<Task> fRunning;  // the display thread's: the tasks being run
 };
 
 }  // namespace server

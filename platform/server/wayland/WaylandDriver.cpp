@@ -404,15 +404,10 @@ void WaylandDriver::Lost() {
 // is handed over. The read is prepared before the poll as libwayland asks,
 // so that no event read meanwhile is left undispatched.
 void WaylandDriver::Run() {
-    std::vector<DisplayTasks::Task> tasks;
     for (;;) {
-        if (!fTasks.Take(&tasks)) {
+        if (!fTasks.RunQueued()) {
             return;
         }
-        for (auto& task : tasks) {
-            task();
-        }
-        tasks.clear();
         DrawFrames();
         while (wl_display_prepare_read(fDisplay) != 0) {
             if (wl_display_dispatch_pending(fDisplay) < 0) {

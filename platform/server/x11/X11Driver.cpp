@@ -186,15 +186,10 @@ void X11Driver::ConnectionLost() {
 // X server sends something; a timer wakes it only while something is awaited
 // (a drag the window manager carries, moves not echoed yet: X11Frames.cpp).
 void X11Driver::Run() {
-    std::vector<DisplayTasks::Task> tasks;
     for (;;) {
-        if (!fTasks.Take(&tasks)) {
+        if (!fTasks.RunQueued()) {
             return;
         }
-        for (auto& task : tasks) {
-            task();
-        }
-        tasks.clear();
         PutFrames();
         RunTimers();
         // XPending flushes the output buffer and reads what has arrived;
