@@ -336,6 +336,25 @@ TEST_F(X11Frames, AReparentedWindowIsWhereTheServerSaysAndAPressFindsItAfterASil
     EXPECT_EQ(press->hit, BPoint(30, 20));
 }
 
+// weston's way at the start: the window mapped in a frame at one place, the
+// frame moved to another at once, and not a word of either: once things
+// have settled, the core hears where the window is.
+TEST_F(X11Frames, AWindowPlacedWithoutAWordIsFoundWhereItSettled) {
+    Start(false);
+    Window window = Create(100, 100);
+    ASSERT_NE(window, None);
+    Display* x = fManager->X();
+    Window frame = XCreateSimpleWindow(x, DefaultRootWindow(x), 26, 5, kWidth + 12, kHeight + 33, 0,
+                                       0, 0xc0c0c0);
+    XReparentWindow(x, window, frame, 6, 27);
+    XMapWindow(x, window);
+    XMapWindow(x, frame);
+    XMoveWindow(x, frame, 44, 59);
+    XSync(x, False);
+    EXPECT_TRUE(Believes(50, 86)) << "believed " << fEvents.Believed().x << ","
+                                  << fEvents.Believed().y;
+}
+
 // A window manager that offers _NET_WM_MOVERESIZE: the program's move while
 // the button is held becomes its drag, started where the button went down;
 // it moves the window with its own grab held, and the release that only it

@@ -82,6 +82,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    static constexpr auto kPlaceSettleTime = std::chrono::milliseconds(250);
 
     // A content size in pixels.
     struct Size {
@@ -108,6 +109,8 @@ private:
         // have been echoed by then (a window manager that refuses a move
         // without a word); none while nothing is pending.
         std::optional<Clock::time_point> checkMoves;
+        // When to ask where the window is after it was mapped.
+        std::optional<Clock::time_point> checkPlace;
         std::deque<Size> pendingSizes;  // our resizes the server has not echoed
         Size confirmedSize;             // the last size the server reported
         std::shared_ptr<Surface> surface;

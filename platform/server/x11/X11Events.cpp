@@ -120,12 +120,11 @@ void X11Driver::HandleEvent(XEvent& event) {
             if (XWindow* window = FindX(event.xmap.window)) {
                 window->mapped = true;
                 // Where the window manager put it, though it may have said
-                // nothing of it.
-                if (window->pendingMoves.empty() && !window->menu) {
-                    XPoint at;
-                    if (AskPosition(*window, &at)) {
-                        OnPosition(*window, at);
-                    }
+                // nothing of it: asked once it has settled (weston maps a
+                // window at one place and moves its frame to another
+                // without a word).
+                if (!window->menu) {
+                    window->checkPlace = Clock::now() + kPlaceSettleTime;
                 }
                 if (window->wantFocus && !fManaged) {
                     window->wantFocus = false;

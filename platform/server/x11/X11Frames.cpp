@@ -69,6 +69,7 @@ void X11Driver::OnConfigure(XConfigureEvent& event) {
     if (!window) {
         return;
     }
+
     OnConfiguredSize(*window, {event.width, event.height});
     // A real event of a child of the root is in root coordinates; a real one
     // of a reparented window is relative to its frame, and a synthetic one
@@ -204,8 +205,10 @@ int X11Driver::TimerTimeout() const {
         next = fDragCheck;
     }
     for (const auto& [id, window] : fWindows) {
-        if (window.checkMoves && (!next || *window.checkMoves < *next)) {
-            next = window.checkMoves;
+        for (const auto& check : {window.checkMoves, window.checkPlace}) {
+            if (check && (!next || *check < *next)) {
+                next = check;
+            }
         }
     }
     if (!next) {
@@ -233,6 +236,13 @@ void X11Driver::RunTimers() {
         }
     }
     for (auto& [id, window] : fWindows) {
+        if (window.checkPlace && now >= *window.checkPlace) {
+            window.checkPlace.reset();
+            XPoint at;
+            if (window.mapped && window.pendingMoves.empty() && AskPosition(window, &at)) {
+                OnPosition(window, at);
+            }
+        }
         if (!window.checkMoves || now < *window.checkMoves) {
             continue;
         }
