@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -127,6 +128,32 @@ TEST_F(WaylandTest, ALayerShellWindowOpensAtItsPlaceAndFollowsADragExactly) {
     WaitForPattern(800, 600, Name() + "-dragged");
 }
 
+// A key held down repeats, as the compositor says keys repeat (the view
+// gets a key down each time), until it is let go; a click gave the window
+// the keyboard.
+TEST_F(WaylandTest, AHeldKeyRepeatsUntilItIsLetGo) {
+    auto window = OpenWindow({"--look", "borderless", "--at", "300,300", "--title", "METER"});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(WaitForPattern(300, 300, Name()));
+    ASSERT_TRUE(fSession->Click(350, 340, 1));
+    ASSERT_TRUE(window->WaitForLine("up"));
+    ASSERT_TRUE(fSession->KeyDown(KEY_A));
+    auto keys = [&] {
+        window->WaitForLine([](const std::string&) { return false; }, 20);
+        int count = 0;
+        for (const std::string& line : window->Lines()) {
+            count += line.rfind("key 97 ", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    EXPECT_TRUE(wait_until([&] { return keys() >= 3; })) << keys() << " keys";
+    ASSERT_TRUE(fSession->KeyUp(KEY_A));
+    // Once let go, no more come (one on its way at most), for several
+    // repeat intervals.
+    const int atRelease = keys();
+    EXPECT_FALSE(wait_until([&] { return keys() > atRelease + 1; }, 300));
+}
+
 // The meter as a user meets it: at its saved place, dragged, its menu at the
 // pointer, "Close" chosen (from the keyboard: the menu has it while open),
 // the place saved, and the next start there.
@@ -183,6 +210,25 @@ TEST_F(WaylandTest, ThePreferencesOpenFromTheKeyboardAndFloat) {
     const std::string floating = "\"type\": \"floating_con\"";
     EXPECT_EQ(tree.compare(type, floating.size(), floating), 0) << tree.substr(type, 40);
     fSession->Screenshot(Name());
+}
+
+// The compositor ending under the meter (a crash, the session's end):
+// vuplay says so, saves the meter's place and ends with 1.
+TEST_F(WaylandTest, WhenTheCompositorGoesAwayVuplaySaysSoSavesAndExitsOne) {
+    const std::string err = fDir + "/stderr";
+    auto vuplay = fSession->Launch({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$VU_ERR\"",
+                                    VUPLAY_PROGRAM, "--demo", "--no-audio", "--settings-dir", fDir},
+                                   {{"VU_ERR", err}});
+    ASSERT_TRUE(vuplay);
+    ASSERT_TRUE(WaitForDials(50, 50));
+    Drag(200, 140, 30, 20);
+    ASSERT_TRUE(WaitForDials(80, 70));
+    fSession->KillServer();
+    EXPECT_EQ(vuplay->WaitExit(15000), 1);
+    std::ifstream in(err);
+    const std::string said(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(said.find("platform: the Wayland compositor went away\n"), std::string::npos) << said;
+    EXPECT_EQ(SavedPosition(), "80,70");
 }
 
 // On an output at scale 2 the meter draws itself at 2 (the scale the output

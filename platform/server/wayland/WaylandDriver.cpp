@@ -408,6 +408,7 @@ void WaylandDriver::Run() {
         if (!fTasks.RunQueued()) {
             return;
         }
+        RunRepeat();
         DrawFrames();
         while (wl_display_prepare_read(fDisplay) != 0) {
             if (wl_display_dispatch_pending(fDisplay) < 0) {
@@ -426,7 +427,7 @@ void WaylandDriver::Run() {
         }
         pollfd fds[2] = {{wl_display_get_fd(fDisplay), short(POLLIN | wantOut), 0},
                          {fTasks.Fd(), POLLIN, 0}};
-        if (fTasks.Busy() || poll(fds, 2, -1) < 0) {
+        if (fTasks.Busy() || poll(fds, 2, RepeatTimeout()) < 0) {
             wl_display_cancel_read(fDisplay);
             continue;
         }

@@ -41,6 +41,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -159,6 +160,7 @@ public:
     void OnKeyboardEnter(uint32 serial, wl_surface* surface);
     void OnKeyboardLeave(wl_surface* surface);
     void OnKey(uint32 serial, uint32 key, bool pressed);
+    void OnRepeatInfo(int32 rate, int32 delay);
     void OnModifiers(uint32 depressed, uint32 latched, uint32 locked, uint32 group);
 
     Output* FindOutput(wl_output* output);
@@ -211,6 +213,10 @@ private:
     BPoint ScreenPoint(const Window& window, double x, double y) const;
 
     // WaylandInput.cpp, display thread.
+    // A held key repeats as the compositor says (repeat_info): the poll's
+    // timeout until the next repeat (-1: none), and the repeat when due.
+    int RepeatTimeout() const;
+    void RunRepeat();
     void WatchSeat();
     void ReportPointer();
     void EndCompositorMove();
@@ -258,6 +264,19 @@ private:
     xkb_keymap* fKeymap = nullptr;
     xkb_state* fKeyState = nullptr;
     uint32 fModifiers = 0;
+    // The key held down, repeated every fRepeatInterval after fRepeatDelay
+    // (none when the rate is 0).
+    struct HeldKey {
+        int32 window = -1;
+        uint32 key = 0;
+        std::string bytes;
+        int32 rawChar = 0;
+    };
+    HeldKey fHeld;
+    std::chrono::steady_clock::time_point fNextRepeat;
+    std::chrono::milliseconds fRepeatDelay{600};
+    std::chrono::milliseconds fRepeatInterval{40};  // 25 a second
+    bool fRepeats = true;
 
     std::thread fThread;  // last: starts once everything above is ready
 };

@@ -83,7 +83,9 @@ void on_modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32
                   uint32_t locked, uint32_t group) {
     driver_of(data)->OnModifiers(depressed, latched, locked, group);
 }
-void on_repeat_info(void*, wl_keyboard*, int32_t, int32_t) {}
+void on_repeat_info(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
+    driver_of(data)->OnRepeatInfo(rate, delay);
+}
 const wl_keyboard_listener kKeyboardListener = {on_keymap, on_keyboard_enter, on_keyboard_leave,
                                                 on_key,    on_modifiers,      on_repeat_info};
 
@@ -308,6 +310,33 @@ void WaylandDriver::OnKeyboardEnter(uint32 serial, wl_surface* surface) {
 // closes nothing.
 void WaylandDriver::OnKeyboardLeave(wl_surface*) {
     fKeyboardWindow = -1;
+    fHeld = HeldKey{};
+}
+
+void WaylandDriver::OnRepeatInfo(int32 rate, int32 delay) {
+    fRepeats = rate > 0;
+    if (rate > 0) {
+        fRepeatInterval = std::chrono::milliseconds(std::max(1, 1000 / rate));
+        fRepeatDelay = std::chrono::milliseconds(std::max(0, delay));
+    }
+}
+
+int WaylandDriver::RepeatTimeout() const {
+    if (fHeld.window < 0) {
+        return -1;
+    }
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(
+        fNextRepeat - std::chrono::steady_clock::now());
+    return int(std::max<long>(0, long(wait.count())));
+}
+
+void WaylandDriver::RunRepeat() {
+    if (fHeld.window < 0 || std::chrono::steady_clock::now() < fNextRepeat) {
+        return;
+    }
+    fNextRepeat += fRepeatInterval;
+    fEvents->Key(true, fHeld.bytes.c_str(), int32(fHeld.key), fHeld.rawChar, fModifiers,
+                 fHeld.window);
 }
 
 void WaylandDriver::OnModifiers(uint32 depressed, uint32 latched, uint32 locked, uint32 group) {
@@ -373,6 +402,12 @@ void WaylandDriver::OnKey(uint32 serial, uint32 key, bool pressed) {
     }
     if (bytes.empty()) {
         return;  // a dead key, or one the kit has no code for
+    }
+    if (pressed && fRepeats && xkb_keymap_key_repeats(fKeymap, code)) {
+        fHeld = HeldKey{fKeyboardWindow, key, bytes, rawChar};
+        fNextRepeat = std::chrono::steady_clock::now() + fRepeatDelay;
+    } else if (!pressed && fHeld.key == key) {
+        fHeld = HeldKey{};
     }
     fEvents->Key(pressed, bytes.c_str(), int32(key), rawChar, fModifiers, fKeyboardWindow);
 }

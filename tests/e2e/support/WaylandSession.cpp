@@ -2,6 +2,7 @@
 
 #include <linux/input-event-codes.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,6 +241,13 @@ Environment WaylandSession::Env() const {
             {"SWAYSOCK", fIpc}};
 }
 
+void WaylandSession::KillServer() {
+    if (fServer) {
+        kill(fServer->Pid(), SIGKILL);
+        fServer->WaitExit(10000);
+    }
+}
+
 Environment WaylandSession::X11Env() const {
     Environment env = Env();
     for (auto& [name, value] : env) {
@@ -406,6 +414,22 @@ bool WaylandSession::Key(unsigned code, bool ctrl) {
                                     WL_KEYBOARD_KEY_STATE_RELEASED);
         zwp_virtual_keyboard_v1_modifiers(fKeyboard, 0, 0, 0, 0);
     }
+    return Flush();
+}
+
+bool WaylandSession::KeyDown(unsigned code) {
+    if (!fKeyboard) {
+        return false;
+    }
+    zwp_virtual_keyboard_v1_key(fKeyboard, fTime += 10, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+    return Flush();
+}
+
+bool WaylandSession::KeyUp(unsigned code) {
+    if (!fKeyboard) {
+        return false;
+    }
+    zwp_virtual_keyboard_v1_key(fKeyboard, fTime += 10, code, WL_KEYBOARD_KEY_STATE_RELEASED);
     return Flush();
 }
 

@@ -56,6 +56,10 @@ public:
     Environment X11Env() const;
     RunResult Tool(const std::vector<std::string>& argv, int timeoutMs = 10000);
 
+    // Ends the compositor at once (SIGKILL), as a crash would. The session
+    // is of no use afterwards.
+    void KillServer();
+
     // sway only. The output's scale (1 to 4; fractions as sway takes them).
     bool SetScale(const std::string& scale);
     // The whole output as shown (its pixels: twice the screen at scale 2),
@@ -72,6 +76,9 @@ public:
     // A key pressed and let go (an evdev code: KEY_P...), with Ctrl held
     // down around it when ctrl is set.
     bool Key(unsigned code, bool ctrl = false);
+    // A key held down until let go.
+    bool KeyDown(unsigned code);
+    bool KeyUp(unsigned code);
 
 private:
     WaylandSession() = default;
