@@ -396,3 +396,43 @@ TEST_F(VuplayTest, ADenseScreenShowsTheMeterTwiceAsLargeUnlessToldOtherwise) {
 }
 
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// At a scale in quarters the preferences window is that many times its size
+// at 1 on the screen, as the meter is: laid out at 1.5 it used to keep its
+// size at 1 and show only the top-left part of its controls.
+TEST_F(VuplayTest, ThePreferencesWindowIsAsManyTimesLargerAsTheScaleSays) {
+    auto size_at = [&](const std::string& scale) -> std::optional<Geometry> {
+        auto vuplay = StartVuplay({"--scale", scale, "--prefs"}, {});
+        if (!vuplay) {
+            return std::nullopt;
+        }
+        std::optional<Geometry> shown;
+        // Settled: laid out, its size as the layout left it.
+        wait_until([&] {
+            auto now = fSession->WindowGeometry("Meter Preferences");
+            const bool same = now && now->viewable && shown && now->width == shown->width &&
+                              now->height == shown->height;
+            shown = now;
+            return same && shown->width > 100;
+        });
+        kill(vuplay->Pid(), SIGTERM);
+        EXPECT_EQ(vuplay->WaitExit(15000), 0);
+        return shown;
+    };
+    const std::optional<Geometry> one = size_at("1");
+    ASSERT_TRUE(one && one->viewable);
+    for (const float scale : {1.25f, 1.5f, 2.0f}) {
+        std::ostringstream name;
+        name << scale;
+        const std::optional<Geometry> scaled = size_at(name.str());
+        ASSERT_TRUE(scaled) << name.str();
+        EXPECT_EQ(scaled->width, int(float(one->width) * scale + 0.5f)) << name.str();
+        EXPECT_EQ(scaled->height, int(float(one->height) * scale + 0.5f)) << name.str();
+    }
+}
+
+}  // namespace
+}  // namespace e2e

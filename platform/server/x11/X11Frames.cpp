@@ -130,7 +130,7 @@ bool X11Driver::ManagerDrags(const XWindow& window) const {
 // Called by DoSetFrame with the new frame already in the description; old
 // is the one before.
 void X11Driver::MoveWindow(XWindow& window, BRect old, BRect frame, bool resized) {
-    const int32 scale = window.description.scale;
+    const float scale = window.description.scale;
     const XPoint to = {short(frame.left), short(frame.top)};
     const bool moved = old.LeftTop() != frame.LeftTop() || !same(to, window.confirmed);
     if (moved && !resized && ManagerDrags(window)) {
@@ -139,8 +139,9 @@ void X11Driver::MoveWindow(XWindow& window, BRect old, BRect frame, bool resized
         }
         return;  // the window manager moves it with the pointer
     }
-    const unsigned width = unsigned(std::max(1, frame.IntegerWidth() + 1) * scale);
-    const unsigned height = unsigned(std::max(1, frame.IntegerHeight() + 1) * scale);
+    // The pixels the server counts for the frame at any scale, 1.5 included.
+    const auto width = unsigned(WindowDescription::pixels_for(frame.IntegerWidth() + 1, scale));
+    const auto height = unsigned(WindowDescription::pixels_for(frame.IntegerHeight() + 1, scale));
     if (!moved) {
         XResizeWindow(fDisplay, window.xid, width, height);
         return;
