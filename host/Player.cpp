@@ -416,13 +416,9 @@ bool Player::PlaySource(size_t index, AudioSource& source, const GoTo* cameBy, i
                     return true;
                 }
                 first = *next;
-                SourceInfo changed = *info;
-                changed.rate = source.SampleRate();
-                info = &fInfo.emplace_back(std::move(changed));
-                if (!OpenSink(info->rate)) {
+                if (!GoOnAtRate(source.SampleRate(), &info, &blockDuration)) {
                     return true;
                 }
-                blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
             }
             slot.source = info;
             slot.blockIndex = position / kBlockFrames;
@@ -474,14 +470,9 @@ bool Player::PlayLive(AudioSource& source, const SourceInfo* info) {
             break;
         }
         // A server restarted at another rate: the source goes on at it.
-        if (source.SampleRate() != info->rate) {
-            SourceInfo changed = *info;
-            changed.rate = source.SampleRate();
-            info = &fInfo.emplace_back(std::move(changed));
-            if (!OpenSink(info->rate)) {
-                return false;
-            }
-            blockDuration = std::chrono::nanoseconds(block_duration_ns(info->rate));
+        if (source.SampleRate() != info->rate &&
+            !GoOnAtRate(source.SampleRate(), &info, &blockDuration)) {
+            return false;
         }
         const Written written = WriteFrames(fLiveSamples.data(), kBlockFrames);
         if (written == Written::Failed) {
@@ -506,6 +497,17 @@ bool Player::PlayLive(AudioSource& source, const SourceInfo* info) {
     }
     fConsumer.FeederSleeps(Clock::time_point::max(), Clock::duration::zero());
     return true;
+}
+
+// The source goes on at `rate` (a live one whose server restarted): a new
+// description of it, and the sink opened at that rate; false when it cannot be.
+bool Player::GoOnAtRate(int rate, const SourceInfo** info,
+                        std::chrono::nanoseconds* blockDuration) {
+    SourceInfo changed = **info;
+    changed.rate = rate;
+    *info = &fInfo.emplace_back(std::move(changed));
+    *blockDuration = std::chrono::nanoseconds(block_duration_ns(rate));
+    return OpenSink(rate);
 }
 
 // Sleeps until `at`; false when a request or the stop comes first.

@@ -194,6 +194,7 @@ private:
     void WriterLoop();
     bool PlaySource(size_t index, AudioSource& source, const GoTo* cameBy, int64_t* next);
     bool PlayLive(AudioSource& source, const SourceInfo* info);
+    bool GoOnAtRate(int rate, const SourceInfo** info, std::chrono::nanoseconds* blockDuration);
     bool WaitToHear(Clock::time_point at, Clock::duration period);
     void HearLive(const SourceInfo& info, int64_t position, bool first);
     void SetReading(AudioSource* source);
