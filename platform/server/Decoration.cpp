@@ -57,6 +57,27 @@ BRect decorated_frame(const WindowDescription& description) {
     return outer;
 }
 
+BRect decoration_tab(const WindowDescription& description) {
+    const float border = border_width(description.look);
+    const float height = tab_height(description.look);
+    if (height == 0) {
+        return BRect();
+    }
+    const BRect outer = description.ScreenFrame().InsetByCopy(-border, -border);
+    return BRect(outer.left, outer.top - height, outer.left + tab_width(description), outer.top);
+}
+
+BRect decoration_close_box(const WindowDescription& description) {
+    const BRect tab = decoration_tab(description);
+    if (!tab.IsValid() || (description.flags & B_NOT_CLOSABLE)) {
+        return BRect();
+    }
+    const float height = tab_height(description.look);
+    const float boxSize = std::min(kCloseBox, height - 8);
+    return BRect(tab.left + 5, tab.top + (height - boxSize) / 2, tab.left + 5 + boxSize,
+                 tab.top + (height - boxSize) / 2 + boxSize);
+}
+
 void draw_decoration(const PixelSpan& screen, const WindowDescription& description, bool active) {
     window_look look = description.look;
     float border = border_width(look);
@@ -93,7 +114,7 @@ void draw_decoration(const PixelSpan& screen, const WindowDescription& descripti
     if (height == 0) {
         return;
     }
-    BRect tab(outer.left, outer.top - height, outer.left + tab_width(description), outer.top);
+    const BRect tab = decoration_tab(description);
     rgb_color tabColor = active ? ui_color(B_WINDOW_TAB_COLOR) : make_color(232, 232, 232);
     state.high = tabColor;
     painter::FillRect(screen, state, tab);
@@ -109,10 +130,10 @@ void draw_decoration(const PixelSpan& screen, const WindowDescription& descripti
                         BPoint(tab.right - 1, tab.bottom - 1));
 
     // The close box at the tab's left, then the title.
-    float boxSize = std::min(kCloseBox, height - 8);
-    BRect box(tab.left + 5, tab.top + (height - boxSize) / 2, tab.left + 5 + boxSize,
-              tab.top + (height - boxSize) / 2 + boxSize);
-    if (!(description.flags & B_NOT_CLOSABLE)) {
+    const float boxSize = std::min(kCloseBox, height - 8);
+    const BRect box(tab.left + 5, tab.top + (height - boxSize) / 2, tab.left + 5 + boxSize,
+                    tab.top + (height - boxSize) / 2 + boxSize);
+    if (decoration_close_box(description).IsValid()) {
         state.high = active ? make_color(255, 225, 100) : panel;
         painter::FillRect(screen, state, box);
         state.high = dark;

@@ -9,6 +9,7 @@
 #include <linux/input-event-codes.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,44 @@ TEST_F(WaylandTest, AHeldKeyRepeatsUntilItIsLetGo) {
     // repeat intervals.
     const int atRelease = keys();
     EXPECT_FALSE(wait_until([&] { return keys() > atRelease + 1; }, 300));
+}
+
+// Where the compositor draws no decoration (GNOME, weston; asked of sway
+// here), a titled window draws the classic tab and frame around itself: its
+// tab moves it (the compositor's move), its close box asks it to quit.
+TEST_F(WaylandTest, ATitledWindowDrawsItsOwnTabWhichMovesItAndClosesIt) {
+    std::vector<std::string> argv = {E2E_WINDOW_PROGRAM, "--look",  "titled", "--at",
+                                     "100,100",          "--title", "Titled", "--not-resizable"};
+    auto window = fSession->Launch(argv, {{"VU_WAYLAND_DECORATIONS", "client"}});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->WaitForLine("drawn"));
+    // Where sway put it: its rectangle is the decoration's outer edge.
+    auto placed = [&](int* x, int* y) {
+        const std::string tree = Tree();
+        const size_t name = tree.find("\"name\": \"Titled\"");
+        const size_t rect = name == std::string::npos ? name : tree.rfind("\"rect\": {", name);
+        return rect != std::string::npos &&
+               sscanf(tree.c_str() + rect, "\"rect\": { \"x\": %d, \"y\": %d", x, y) == 2;
+    };
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(wait_until([&] { return placed(&x, &y); })) << "sway shows no such window";
+    // The content inside the 5-pixel frame, below the 19-pixel tab.
+    ASSERT_TRUE(WaitForPattern(x + 5, y + 24, Name() + "-opened"));
+
+    // Dragged by its tab's title.
+    Drag(x + 60, y + 9, 100, 50);
+    fSession->MoveTo(5, 5);
+    EXPECT_TRUE(WaitForPattern(x + 105, y + 74, Name() + "-moved"));
+    ASSERT_TRUE(placed(&x, &y));
+    EXPECT_TRUE(window->Lines().end() ==
+                std::find_if(window->Lines().begin(), window->Lines().end(),
+                             [](const std::string& line) { return line.rfind("down", 0) == 0; }))
+        << "a press on the tab reached the window";
+
+    // The close box, at the tab's left.
+    ASSERT_TRUE(fSession->Click(x + 15, y + 9, 1));
+    EXPECT_TRUE(window->WaitForLine("quit-requested"));
 }
 
 // The meter as a user meets it: at its saved place, dragged, its menu at the

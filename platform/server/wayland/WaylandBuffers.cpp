@@ -61,7 +61,7 @@ ShmBuffer::~ShmBuffer() {
     Destroy();
 }
 
-bool ShmBuffer::Create(wl_shm* shm, int32 width, int32 height) {
+bool ShmBuffer::Create(wl_shm* shm, int32 width, int32 height, bool alpha) {
     Destroy();
     const size_t stride = size_t(width) * 4;
     const size_t bytes = stride * size_t(height);
@@ -80,7 +80,7 @@ bool ShmBuffer::Create(wl_shm* shm, int32 width, int32 height) {
     }
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(bytes));
     fBuffer =
-        wl_shm_pool_create_buffer(pool, 0, width, height, int32_t(stride), WL_SHM_FORMAT_ARGB8888);
+        wl_shm_pool_create_buffer(pool, 0, width, height, int32_t(stride), alpha ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);  // the compositor has its own descriptor; the mapping stays
     wl_buffer_add_listener(fBuffer, &kBufferListener, this);
@@ -88,6 +88,7 @@ bool ShmBuffer::Create(wl_shm* shm, int32 width, int32 height) {
     fBytes = bytes;
     fWidth = width;
     fHeight = height;
+    fAlpha = alpha;
     busy = false;
     return true;
 }

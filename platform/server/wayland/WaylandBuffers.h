@@ -58,14 +58,16 @@ public:
     ShmBuffer(const ShmBuffer&) = delete;
     ShmBuffer& operator=(const ShmBuffer&) = delete;
 
-    // A buffer of width x height pixels in the compositor's ARGB8888 (our
-    // B, G, R, A bytes on a little-endian machine). False when the memory
-    // cannot be had.
-    bool Create(wl_shm* shm, int32 width, int32 height);
+    // A buffer of width x height pixels, our B, G, R, A bytes on a
+    // little-endian machine: the compositor's ARGB8888 where the alpha
+    // counts (a decorated window's corner beside its tab is clear),
+    // XRGB8888 where every pixel is opaque. False when the memory cannot be
+    // had.
+    bool Create(wl_shm* shm, int32 width, int32 height, bool alpha);
     void Destroy();
 
-    bool Fits(int32 width, int32 height) const {
-        return fBuffer && fWidth == width && fHeight == height;
+    bool Fits(int32 width, int32 height, bool alpha) const {
+        return fBuffer && fWidth == width && fHeight == height && fAlpha == alpha;
     }
     PixelSpan Span();
     wl_buffer* Buffer() const { return fBuffer; }
@@ -77,6 +79,7 @@ private:
     size_t fBytes = 0;
     int32 fWidth = 0;
     int32 fHeight = 0;
+    bool fAlpha = false;
 };
 
 }  // namespace server::wayland

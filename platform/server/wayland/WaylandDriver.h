@@ -12,8 +12,10 @@
 //   position can be set or read there, so it opens where the compositor puts
 //   it and a drag is the compositor's (xdg_toplevel.move on the press).
 // - titled, floating and modal windows: xdg toplevels with the compositor's
-//   decorations where it offers them (xdg-decoration), children of their
-//   parent (set_parent) when that is a toplevel;
+//   decorations where it offers them (xdg-decoration), else with the classic
+//   tab and frame of our own drawn around them (the tab moves the window, its
+//   box closes it); children of their parent (set_parent) when that is a
+//   toplevel;
 // - menus: xdg popups of the window they opened from, grabbing the pointer
 //   and keyboard; a click outside dismisses them (popup_done).
 // Pixels and places: the screen is measured in the output's pixels, as an
@@ -207,6 +209,9 @@ private:
     void SetMargins(Window& window);
     void DrawFrames();
     void Draw(Window& window, const FrameMailbox::Frame& frame);
+    // A decorated window's frame and tab around its content (the content's
+    // frame itself otherwise), in screen coordinates.
+    BRect Outer(const Window& window) const;
     int32 LogicalWidth(const Window& window) const;
     int32 LogicalHeight(const Window& window) const;
     int32 ToLogical(float screen) const;
@@ -219,6 +224,7 @@ private:
     void RunRepeat();
     void WatchSeat();
     void ReportPointer();
+    bool OnDecoration(uint32 serial, uint32 bit, bool pressed);
     void EndCompositorMove();
 
     DisplayEvents* const fEvents;

@@ -15,7 +15,9 @@
 
 #include "interface/InterfaceDefs.h"
 #include "relative-pointer-unstable-v1-client.h"
+#include "server/Decoration.h"
 #include "server/wayland/WaylandWindow.h"
+#include "xdg-shell-client.h"
 #include "server/x11/X11Keys.h"
 
 namespace server::wayland {
@@ -235,6 +237,9 @@ void WaylandDriver::OnPointerButton(uint32 serial, uint32 button, bool pressed) 
     }
     fLastSerial = serial;
     fLastInput = fPointerWindow;
+    if (OnDecoration(serial, bit, pressed)) {
+        return;
+    }
     if (bit == B_PRIMARY_MOUSE_BUTTON) {
         fPressSerial = pressed ? serial : 0;
         fPressWindow = pressed ? fPointerWindow : -1;
@@ -244,6 +249,28 @@ void WaylandDriver::OnPointerButton(uint32 serial, uint32 button, bool pressed) 
         fDragging = false;
     }
     fEvents->PointerButtons(fPointerAt, fButtons, fPointerWindow);
+}
+
+// A press on a decoration of our own, which the core never sees: the close
+// box closes the window, the rest of the tab and the frame move it (the
+// compositor's move, from this press).
+bool WaylandDriver::OnDecoration(uint32 serial, uint32 bit, bool pressed) {
+    Window* window = Find(fPointerWindow);
+    if (!window || !window->decorated || !window->toplevel || fButtons != 0 ||
+        window->description.ScreenFrame().Contains(fPointerAt)) {
+        return false;
+    }
+    if (!pressed || bit != B_PRIMARY_MOUSE_BUTTON) {
+        return true;
+    }
+    WindowDescription shown = window->description;
+    shown.frame.OffsetTo(window->origin);
+    if (decoration_close_box(shown).Contains(fPointerAt)) {
+        fEvents->WindowCloseRequested(window->id);
+    } else if (fSeat) {
+        xdg_toplevel_move(window->toplevel, fSeat, serial);
+    }
+    return true;
 }
 
 void WaylandDriver::OnPointerAxis(uint32 axis, double value) {
@@ -297,7 +324,13 @@ void WaylandDriver::OnKeymap(int fd, uint32 size) {
 }
 
 void WaylandDriver::OnKeyboardEnter(uint32 serial, wl_surface* surface) {
+    if (Window* left = Find(fKeyboardWindow)) {
+        left->redraw = left->decorated;  // its tab goes grey
+    }
     Window* window = FindSurface(surface);
+    if (window) {
+        window->redraw = window->decorated;  // its tab goes yellow
+    }
     fKeyboardWindow = window ? window->id : -1;
     fLastSerial = serial;
     if (window && !window->description.popup) {
@@ -309,6 +342,9 @@ void WaylandDriver::OnKeyboardEnter(uint32 serial, wl_surface* surface) {
 // keyboard moves to the menu and back while it is open: a leave itself
 // closes nothing.
 void WaylandDriver::OnKeyboardLeave(wl_surface*) {
+    if (Window* left = Find(fKeyboardWindow)) {
+        left->redraw = left->decorated;
+    }
     fKeyboardWindow = -1;
     fHeld = HeldKey{};
 }

@@ -29,6 +29,9 @@ struct WaylandDriver::Window {
 
     bool shown = false;
     bool fixedSize = false;           // held at its size whatever its flags say
+    // A titled window where the compositor draws no decoration: the
+    // classic tab and frame drawn around the content in the same buffer.
+    bool decorated = false;
     bool configured = false;          // the role's first configure was acknowledged
     bool committed = false;           // ... and a frame went to the compositor since
     bool redraw = false;              // draw the current frame again (a new scale, a buffer free)

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "fractional-scale-v1-client.h"
+#include "server/Decoration.h"
 #include "server/wayland/WaylandWindow.h"
 #include "viewporter-client.h"
 #include "wlr-layer-shell-unstable-v1-client.h"
@@ -247,8 +249,14 @@ void WaylandDriver::MakeToplevel(Window& window) {
     // floats all the same where windows are tiled (sway floats a window of
     // fixed size, or one with a parent).
     window.fixedSize = parent && !parent->toplevel;
+    // Where the compositor draws no decoration (GNOME, weston) a window with a
+    // title draws the classic one itself; VU_WAYLAND_DECORATIONS=client asks
+    // for it everywhere.
+    const char* asked = getenv("VU_WAYLAND_DECORATIONS");
+    const bool ours = !fDecorations || (asked && strcmp(asked, "client") == 0);
+    window.decorated = ours && window.description.look != B_NO_BORDER_WINDOW_LOOK;
     SetSizeLimits(window);
-    if (fDecorations) {
+    if (fDecorations && !window.decorated) {
         window.decoration =
             zxdg_decoration_manager_v1_get_toplevel_decoration(fDecorations, window.toplevel);
         const bool borderless = window.description.look == B_NO_BORDER_WINDOW_LOOK;
@@ -475,13 +483,19 @@ void WaylandDriver::DoSetFrame(int32 id, BRect frame) {
 
 // ---- drawing -------------------------------------------------------------------
 
-// The window's size in the compositor's (logical) units: its pixels over
-// the screen's scale, so that each of its pixels is one of the output's.
+BRect WaylandDriver::Outer(const Window& window) const {
+    return window.decorated ? decorated_frame(window.description)
+                            : window.description.ScreenFrame();
+}
+
+// The window's size in the compositor's (logical) units, its decoration's
+// included: its pixels over the screen's scale, so that each of its pixels
+// is one of the output's.
 int32 WaylandDriver::LogicalWidth(const Window& window) const {
-    return std::max(1, ToLogical(float(window.description.PixelWidth())));
+    return std::max(1, ToLogical(Outer(window).Width() + 1));
 }
 int32 WaylandDriver::LogicalHeight(const Window& window) const {
-    return std::max(1, ToLogical(float(window.description.PixelHeight())));
+    return std::max(1, ToLogical(Outer(window).Height() + 1));
 }
 int32 WaylandDriver::ToLogical(float screen) const {
     return int32(std::lround(double(screen) / fScreenScale));
@@ -507,11 +521,16 @@ void WaylandDriver::DrawFrames() {
 // them at its scale), shown at its logical size: pixel for pixel on an
 // output of the screen's scale.
 void WaylandDriver::Draw(Window& window, const FrameMailbox::Frame& frame) {
-    const int32 width = frame.width;
-    const int32 height = frame.height;
+    const BRect outer = Outer(window);
+    const BRect content = window.description.ScreenFrame();
+    const int32 width = window.decorated ? outer.IntegerWidth() + 1 : frame.width;
+    const int32 height = window.decorated ? outer.IntegerHeight() + 1 : frame.height;
+    const int32 left = window.decorated ? int32(content.left - outer.left) : 0;
+    const int32 top = window.decorated ? int32(content.top - outer.top) : 0;
+    const bool alpha = window.decorated;
     ShmBuffer* buffer = nullptr;
     for (ShmBuffer& candidate : window.buffers) {
-        if (!candidate.busy && candidate.Fits(width, height)) {
+        if (!candidate.busy && candidate.Fits(width, height, alpha)) {
             buffer = &candidate;
             break;
         }
@@ -527,18 +546,40 @@ void WaylandDriver::Draw(Window& window, const FrameMailbox::Frame& frame) {
             window.redraw = true;  // both with the compositor: drawn when one comes back
             return;
         }
-        if (!buffer->Create(fShm, width, height)) {
+        if (!buffer->Create(fShm, width, height, alpha)) {
             return;
         }
     }
     PixelSpan target = buffer->Span();
-    for (int32 y = 0; y < height; ++y) {
-        std::memcpy(target.Row(y), frame.pixels.data() + size_t(y) * size_t(width),
-                    size_t(width) * 4);
+    if (window.decorated) {
+        // Clear beside the tab; the tab and frame around the content, drawn
+        // as if the window's outer corner were the screen's.
+        for (int32 y = 0; y < height; ++y) {
+            std::memset(target.Row(y), 0, size_t(width) * 4);
+        }
+        WindowDescription placed = window.description;
+        placed.frame.OffsetBy(-outer.left, -outer.top);
+        draw_decoration(target, placed, fKeyboardWindow == window.id);
+    }
+    const int32 rows = std::min(frame.height, height - top);
+    const int32 columns = std::min(frame.width, width - left);
+    for (int32 y = 0; y < rows; ++y) {
+        uint32* row = target.Row(y + top) + left;
+        std::memcpy(row, frame.pixels.data() + size_t(y) * size_t(frame.width),
+                    size_t(columns) * 4);
+        if (alpha) {
+            for (int32 x = 0; x < columns; ++x) {
+                row[x] |= 0xff000000u;  // the content is opaque
+            }
+        }
     }
     window.redraw = false;
     wl_surface_attach(window.surface, buffer->Buffer(), 0, 0);
     wl_surface_damage_buffer(window.surface, 0, 0, width, height);
+    if (window.decorated && window.xdgSurface) {
+        xdg_surface_set_window_geometry(window.xdgSurface, 0, 0, LogicalWidth(window),
+                                        LogicalHeight(window));
+    }
     if (window.viewport) {
         wp_viewport_set_destination(window.viewport, LogicalWidth(window), LogicalHeight(window));
     } else {
@@ -553,8 +594,16 @@ void WaylandDriver::Draw(Window& window, const FrameMailbox::Frame& frame) {
     window.committed = true;
 }
 
+// A point on the surface in the screen's coordinates: a decorated window's
+// surface starts at its decoration's corner.
 BPoint WaylandDriver::ScreenPoint(const Window& window, double x, double y) const {
-    return window.origin + BPoint(float(x * fScreenScale), float(y * fScreenScale));
+    BPoint corner = window.origin;
+    if (window.decorated) {
+        const BRect outer = Outer(window);
+        const BRect content = window.description.ScreenFrame();
+        corner -= BPoint(content.left - outer.left, content.top - outer.top);
+    }
+    return corner + BPoint(float(x * fScreenScale), float(y * fScreenScale));
 }
 
 }  // namespace server::wayland
