@@ -106,15 +106,45 @@ void band(const DialCanvas& canvas, int half, double inner, double outer, float 
     });
 }
 
-// `text` centred on `centre`, `height` frame pixels high.
-void text(const DialCanvas& canvas, const char* s, Point centre, double height, DialRgb c) {
-    const double unit = height / STROKE_FONT_HEIGHT;
-    const double width = std::max(0.6, unit * 0.95);
-    double x = centre.x - stroke_text_width(s) * unit / 2;
-    const double top = centre.y - height / 2;
+// The figures' strokes are condensed to this share of the font's widths,
+// as an instrument's figures are narrower than they are tall.
+constexpr double kFigureCondense = 0.85;
+// Clear space, in frame pixels, between a figure and its scale's ticks, and
+// between two figures' boxes: enough for a clear pixel between them at any
+// scale, once each side's partly covered pixels are counted.
+constexpr double kFigureToTick = 1.7;
+constexpr double kFigureToFigure = 1.7;
+
+struct TextStyle {
+    double height;    // cap height in frame pixels
+    double condense;  // the share of the font's widths
+};
+
+double pen_of(double height) {
+    return std::max(0.6, height / STROKE_FONT_HEIGHT * 0.95);
+}
+
+// The box a text's ink fills, about its centre: half its width and height,
+// the pen's round ends included.
+struct HalfBox {
+    double x, y;
+};
+HalfBox ink_half_box(const char* s, TextStyle style) {
+    const double unit = style.height / STROKE_FONT_HEIGHT;
+    const double pen = pen_of(style.height);
+    return {stroke_text_width(s) * unit * style.condense / 2 + pen / 2, style.height / 2 + pen / 2};
+}
+
+// `text` centred on `centre`.
+void text(const DialCanvas& canvas, const char* s, Point centre, TextStyle style, DialRgb c) {
+    const double unit = style.height / STROKE_FONT_HEIGHT;
+    const double across = unit * style.condense;
+    const double width = pen_of(style.height);
+    double x = centre.x - stroke_text_width(s) * across / 2;
+    const double top = centre.y - style.height / 2;
     for (const char* p = s; *p; ++p) {
         if (*p == ' ') {
-            x += 2.5 * unit;
+            x += 2.5 * across;
             continue;
         }
         const StrokeGlyph* g = stroke_glyph(*p);
@@ -123,11 +153,11 @@ void text(const DialCanvas& canvas, const char* s, Point centre, double height, 
         }
         for (const std::span<const StrokePoint> stroke : g->strokes) {
             for (size_t i = 1; i < stroke.size(); ++i) {
-                line(canvas, {x + stroke[i - 1].x * unit, top + stroke[i - 1].y * unit},
-                     {x + stroke[i].x * unit, top + stroke[i].y * unit}, width, c);
+                line(canvas, {x + stroke[i - 1].x * across, top + stroke[i - 1].y * unit},
+                     {x + stroke[i].x * across, top + stroke[i].y * unit}, width, c);
             }
         }
-        x += (g->width + STROKE_FONT_GAP) * unit;
+        x += (g->width + STROKE_FONT_GAP) * across;
     }
 }
 
@@ -146,32 +176,174 @@ Point along(int half, float position, double radius) {
 }
 
 // The geometry of a scale, in frame pixels from the pivot. The needle's
-// tip ends 80 pixels out, on the scale's line.
+// tip ends 80 pixels out, on the main scale's line, whose ticks stand out
+// from the line's inner edge so that the figures can come up to it (where
+// they are spread widest); the inner scale's ticks hang in from its line.
 struct Radii {
     double line_inner, line_outer;  // the scale's line
-    double tick_inner, tick_outer;  // a mark's tick
+    double tick_inner, tick_outer;  // a figured mark's tick, its ink's ends
+    double minor_outer;             // a tick alone's outer end
     double red_inner, red_outer;    // the red zone
-    double label;                   // the figures' centres
-    double label_height;
+    double figure_height;
 };
-constexpr Radii kMain = {79.3, 80.7, 75.5, 84.5, 80.7, 84.5, 70.0, 4.4};
-constexpr Radii kInner = {61.4, 62.4, 58.5, 62.4, 0, 0, 55.0, 3.8};
+constexpr Radii kMain = {79.3, 80.7, 79.3, 85.0, 83.5, 80.7, 84.5, 4.2};
+constexpr Radii kInner = {61.4, 62.4, 58.0, 62.4, 62.4, 0, 0, 3.8};
+
+double distance_from_pivot(int half, Point p) {
+    return std::hypot(p.x - DIAL_PIVOT_X[half], p.y - DIAL_PIVOT_Y);
+}
+
+// A figure's centre: on its mark's line, as far out as keeps the whole of
+// its box inside the circle kFigureToTick short of the ticks.
+Point figure_against_ticks(int half, float position, HalfBox box, double tick_inner) {
+    const double limit = tick_inner - kFigureToTick;
+    auto fits = [&](double r) {
+        const Point c = along(half, position, r);
+        for (const double sx : {-1.0, 1.0}) {
+            for (const double sy : {-1.0, 1.0}) {
+                if (distance_from_pivot(half, {c.x + sx * box.x, c.y + sy * box.y}) > limit) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    double in = limit - box.x - box.y, out = limit;  // fits at `in`, not at `out`
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (in + out) / 2;
+        (fits(mid) ? in : out) = mid;
+    }
+    return along(half, position, in);
+}
+
+bool boxes_clear(Point a, HalfBox ha, Point b, HalfBox hb, double gap) {
+    return std::fabs(a.x - b.x) >= ha.x + hb.x + gap || std::fabs(a.y - b.y) >= ha.y + hb.y + gap;
+}
+
+struct Figure {
+    Point centre;
+    HalfBox box;
+};
+
+// Where the dial prints the figures of `marks` (out[i] for each mark with a
+// label): each against the ticks, then stepped in along its line, a quarter
+// pixel at a time, while it is not clear of its neighbour towards the
+// middle of the arc, so that of two crowded figures the one nearer the end
+// of the scale gives way (and, at either end, goes down past the other).
+// The distances are laid out on the left half and kept on the right, so
+// both halves print alike.
+constexpr size_t kMostMarks = 32;
+
+void lay_figures(int half, std::span<const DialMark> marks, const Radii& r, Figure* out) {
+    const TextStyle style{r.figure_height, kFigureCondense};
+    const size_t count = std::min(marks.size(), kMostMarks);
+    auto lay = [&](size_t i, const Figure* inner_neighbour) {
+        Figure& f = out[i];
+        f.box = ink_half_box(marks[i].label, style);
+        f.centre = figure_against_ticks(0, marks[i].position, f.box, r.tick_inner);
+        double radius = distance_from_pivot(0, f.centre);
+        for (int step = 0; inner_neighbour && step < 80 &&
+                           !boxes_clear(f.centre, f.box, inner_neighbour->centre,
+                                        inner_neighbour->box, kFigureToFigure);
+             ++step) {
+            radius -= 0.25;
+            f.centre = along(0, marks[i].position, radius);
+        }
+    };
+    size_t middle = 0;  // the first figure at or past the middle of the arc
+    while (middle < count && (!marks[middle].label || marks[middle].position < 0.5f)) {
+        ++middle;
+    }
+    const Figure* neighbour = nullptr;
+    for (size_t i = middle; i < count; ++i) {
+        if (marks[i].label) {
+            lay(i, neighbour);
+            neighbour = &out[i];
+        }
+    }
+    neighbour = middle < count ? &out[middle] : nullptr;
+    for (size_t i = middle; i-- > 0;) {
+        if (marks[i].label) {
+            lay(i, neighbour);
+            neighbour = &out[i];
+        }
+    }
+    if (half != 0) {
+        for (size_t i = 0; i < count; ++i) {
+            if (marks[i].label) {
+                out[i].centre =
+                    along(half, marks[i].position, distance_from_pivot(0, out[i].centre));
+            }
+        }
+    }
+}
+
+struct Selection {
+    bool all;
+    DialPart part;
+    int half;
+    int index;
+    bool wants(DialPart p, int h, int i = 0) const {
+        return all || (p == part && h == half && i == index);
+    }
+};
 
 void scale(const DialCanvas& canvas, int half, std::span<const DialMark> marks, const Radii& r,
-           DialRgb ink) {
+           DialRgb ink, bool inner, const Selection& only) {
     if (marks.empty()) {
         return;
     }
-    band(canvas, half, r.line_inner, r.line_outer, marks.front().position, marks.back().position,
-         ink);
-    for (const DialMark& m : marks) {
+    if (only.wants(inner ? DialPart::kInnerLine : DialPart::kScaleLine, half)) {
+        band(canvas, half, r.line_inner, r.line_outer, marks.front().position,
+             marks.back().position, ink);
+    }
+    const DialPart tick = inner ? DialPart::kInnerTick : DialPart::kTick;
+    const DialPart figure = inner ? DialPart::kInnerFigure : DialPart::kFigure;
+    const TextStyle style{r.figure_height, kFigureCondense};
+    Figure figures[kMostMarks];
+    lay_figures(half, marks, r, figures);
+    for (size_t i = 0; i < std::min(marks.size(), kMostMarks); ++i) {
+        const DialMark& m = marks[i];
         const bool major = m.label != nullptr;
-        const double inner = major ? r.tick_inner : (r.tick_inner + r.tick_outer) / 2 - 1.5;
-        const double outer = major ? r.tick_outer : (r.tick_inner + r.tick_outer) / 2 + 2.0;
-        line(canvas, along(half, m.position, inner), along(half, m.position, outer),
-             major ? 1.1 : 0.8, ink);
-        if (major) {
-            text(canvas, m.label, along(half, m.position, r.label), r.label_height, ink);
+        if (only.wants(tick, half, int(i))) {
+            // The round ends stay within the ticks' radii.
+            const double width = major ? 1.1 : 0.8;
+            line(canvas, along(half, m.position, r.tick_inner + width / 2),
+                 along(half, m.position, (major ? r.tick_outer : r.minor_outer) - width / 2), width,
+                 ink);
+        }
+        if (major && only.wants(figure, half, int(i))) {
+            text(canvas, m.label, figures[i].centre, style, ink);
+        }
+    }
+}
+
+void paint_parts(const DialFace& face, const DialCanvas& canvas, const Selection& only) {
+    for (int half = 0; half < 2; ++half) {
+        if (face.red_to > face.red_from && only.wants(DialPart::kRedZone, half)) {
+            band(canvas, half, kMain.red_inner, kMain.red_outer, face.red_from, face.red_to,
+                 face.red);
+        }
+        scale(canvas, half, face.marks, kMain, face.ink, false, only);
+        scale(canvas, half, face.inner_marks, kInner, face.ink, true, only);
+        if (face.inner_legend && !face.inner_marks.empty() &&
+            only.wants(DialPart::kInnerLegend, half)) {
+            // Inside the last inner figure, along its line.
+            const size_t last = std::min(face.inner_marks.size(), kMostMarks) - 1;
+            Figure figures[kMostMarks];
+            lay_figures(half, face.inner_marks, kInner, figures);
+            const Figure& f = figures[last];
+            const double r = distance_from_pivot(half, f.centre) - f.box.x - f.box.y - 2.5;
+            text(canvas, face.inner_legend, along(half, face.inner_marks[last].position, r),
+                 {kInner.figure_height, 1.0}, face.ink);
+        }
+        if (only.wants(DialPart::kLegend, half)) {
+            const double legend_y = face.inner_marks.empty() ? 50.0 : 58.0;
+            text(canvas, face.legend, {DIAL_PIVOT_X[half], legend_y}, {6.5, 1.0}, face.ink);
+        }
+        if (only.wants(DialPart::kChannel, half)) {
+            text(canvas, half == 0 ? "L" : "R", {DIAL_PIVOT_X[half] - 50, 70}, {6.0, 1.0},
+                 face.ink);
         }
     }
 }
@@ -193,21 +365,12 @@ void paint_dial_face(const DialFace& face, const DialCanvas& canvas) {
     for (int32_t y = 0; y < canvas.height; ++y) {
         std::fill_n(canvas.pixels + size_t(y) * size_t(canvas.stride), canvas.width, ground);
     }
-    for (int half = 0; half < 2; ++half) {
-        if (face.red_to > face.red_from) {
-            band(canvas, half, kMain.red_inner, kMain.red_outer, face.red_from, face.red_to,
-                 face.red);
-        }
-        scale(canvas, half, face.marks, kMain, face.ink);
-        scale(canvas, half, face.inner_marks, kInner, face.ink);
-        if (face.inner_legend && !face.inner_marks.empty()) {
-            const Point end = along(half, face.inner_marks.back().position, kInner.label - 8);
-            text(canvas, face.inner_legend, end, kInner.label_height, face.ink);
-        }
-        const double legend_y = face.inner_marks.empty() ? 50.0 : 58.0;
-        text(canvas, face.legend, {DIAL_PIVOT_X[half], legend_y}, 6.5, face.ink);
-        text(canvas, half == 0 ? "L" : "R", {DIAL_PIVOT_X[half] - 50, 70}, 6.0, face.ink);
-    }
+    paint_parts(face, canvas, {true, DialPart::kScaleLine, 0, 0});
+}
+
+void paint_dial_part(const DialFace& face, const DialCanvas& canvas, DialPart part, int half,
+                     int index) {
+    paint_parts(face, canvas, {false, part, half, index});
 }
 
 void paint_peak_lamp(const DialCanvas& canvas, int half, bool lit) {

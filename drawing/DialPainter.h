@@ -50,6 +50,30 @@ struct DialFace {
 // Paints both halves of the dial over the whole canvas.
 void paint_dial_face(const DialFace& face, const DialCanvas& canvas);
 
+// The parts a dial is made of. A figure is laid just inside its tick, clear
+// of it by a fixed gap whatever its width and the angle, and where that
+// would bring it within the gap of the figure before it (crowded marks at
+// the ends of a scale), it steps in along its mark's line until it is
+// clear; the figures are condensed as an instrument's are.
+enum class DialPart : uint8_t {
+    kScaleLine,    // the main scale's arc
+    kRedZone,      // its red band
+    kTick,         // index: the mark's
+    kFigure,       // index: the mark's (marks with a label)
+    kInnerLine,    // the inner scale's arc
+    kInnerTick,    // index: the inner mark's
+    kInnerFigure,  // index: the inner mark's
+    kInnerLegend,  // "%"
+    kLegend,       // "VU", "PPM DIN"
+    kChannel,      // "L" or "R"
+};
+constexpr int DIAL_PART_COUNT = 10;
+
+// Paints one part of `half` (for a mark, the one at `index`) over the
+// canvas, without the ground: what paint_dial_face paints of it.
+void paint_dial_part(const DialFace& face, const DialCanvas& canvas, DialPart part, int half,
+                     int index = 0);
+
 // The peak lamp of each half: its centre and radius in frame pixels (pixel
 // (x, y) covers x..x+1, y..y+1), inside the built-in cover's windows, clear
 // of the scales and of the needles' sweep.

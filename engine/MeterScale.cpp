@@ -19,23 +19,26 @@ constexpr ScaleMark kVuPercent[] = {
     {-4.4370f, "60"}, {-1.9382f, "80"},  {0.0f, "100"},
 };
 
-// DIN 45406: -50 to +5 dB, spread from -10 dB up, 0 dB at 90 % of the arc.
+// DIN 45406: -50 to +5 dB, expanded towards the top as the standard has it:
+// linear in dB from -10 to +5 dB, and each 10 dB below -10 dB four fifths as
+// long as the 10 dB above it (the arc's 90 % shared as 15 + 8 + 6.4 + 5.12 +
+// 4.096 parts), from -50 dB at 5 % of the arc to +5 dB at 95 %.
 constexpr ScaleMark kDinMarks[] = {
     {-50, "-50"}, {-40, "-40"}, {-30, "-30"},  {-20, "-20"}, {-15, nullptr},
     {-10, "-10"}, {-5, "-5"},   {-3, nullptr}, {0, "0"},     {5, "+5"},
 };
 constexpr ScalePoint kDinShape[] = {
-    {-50, 0.02f}, {-40, 0.11f}, {-30, 0.25f}, {-20, 0.45f}, {-10, 0.70f}, {0, 0.90f}, {5, 1.00f},
+    {-50, 0.05000f}, {-40, 0.14546f}, {-30, 0.26479f},
+    {-20, 0.41395f}, {-10, 0.60040f}, {5, 0.95000f},
 };
 
-// Nordic N9: -36 to +9 dB, TEST at 0 dB; spread from -18 dB up.
+// Nordic N9: -36 to +9 dB, TEST at 0 dB, linear in dB as the instruments
+// are, from 5 % of the arc to 95 %.
 constexpr ScaleMark kNordicMarks[] = {
     {-36, "-36"}, {-30, "-30"}, {-24, "-24"}, {-18, "-18"}, {-12, "-12"},
     {-6, "-6"},   {0, "TEST"},  {6, "+6"},    {9, "+9"},
 };
-constexpr ScalePoint kNordicShape[] = {
-    {-40, 0.0f}, {-36, 0.05f}, {-18, 0.30f}, {0, 0.72f}, {9, 0.95f},
-};
+constexpr ScalePoint kNordicShape[] = {{-36, 0.05f}, {9, 0.95f}};
 
 // BBC (IEC 60268-10 Type IIa): marks 1 to 7 evenly spaced, 4 dB apart from 2
 // to 7, 6 dB from 1 to 2; readings are marks.

@@ -110,11 +110,12 @@ TEST(MeterScale, ReadingsLieWhereTheScalesPutThem) {
     };
     const Case cases[] = {
         // VU: p = 10^((VU - 3) / 20): 0 VU at 70.8 % of the arc.
-        {MeterType::kVu, -20, 0.0708f},      {MeterType::kVu, 0, 0.7079f},
-        {MeterType::kVu, 3, 1.0f},           {MeterType::kVu, 6, 1.0f},
-        {MeterType::kPpmDin, 0, 0.90f},      {MeterType::kPpmDin, 5, 1.0f},
-        {MeterType::kPpmEbu, 0, 0.5f},       {MeterType::kPpmBbc, 4, 0.5f},
-        {MeterType::kPpmNordic, -36, 0.05f},
+        {MeterType::kVu, -20, 0.0708f},    {MeterType::kVu, 0, 0.7079f},
+        {MeterType::kVu, 3, 1.0f},         {MeterType::kVu, 6, 1.0f},
+        {MeterType::kPpmDin, -50, 0.05f},  {MeterType::kPpmDin, 0, 0.8335f},
+        {MeterType::kPpmDin, 5, 0.95f},    {MeterType::kPpmEbu, 0, 0.5f},
+        {MeterType::kPpmBbc, 4, 0.5f},     {MeterType::kPpmNordic, -36, 0.05f},
+        {MeterType::kPpmNordic, 0, 0.77f}, {MeterType::kPpmNordic, 9, 0.95f},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(position_of_reading(c.type, c.reading), c.position, 1e-3)
