@@ -5,6 +5,7 @@
 // lamps are painted on the background. The meter's audio thread reads every
 // other value once a block.
 #include "interface/CheckBox.h"
+#include "interface/RadioButton.h"
 #include "interface/Slider.h"
 #include "prefs/MeterView.h"
 #include "prefs/PerfView.h"
@@ -21,7 +22,7 @@ bool is_on(BCheckBox* box) {
     return box->Value() == B_CONTROL_ON;
 }
 
-void set_box(BCheckBox* box, bool on) {
+void set_box(BControl* box, bool on) {
     box->SetValue(on ? B_CONTROL_ON : B_CONTROL_OFF);
 }
 
@@ -42,7 +43,7 @@ void VUPrefsWindow::MeterMessage(BMessage* message) {
             if (message->FindInt32("type", &type) != B_OK || type < 0 || type >= METER_TYPE_CODES) {
                 break;
             }
-            // One type is chosen at a time: a box switched off is on again.
+            // The type's radio button, already on; the others are off.
             relaxed_store(p.meter_type, uint8(type));
             relaxed_store(p.back_changed, true);
             break;

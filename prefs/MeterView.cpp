@@ -4,6 +4,7 @@
 
 #include "app/Message.h"
 #include "interface/CheckBox.h"
+#include "interface/RadioButton.h"
 #include "interface/Slider.h"
 #include "prefs/PrefsMessages.h"
 
@@ -43,16 +44,16 @@ MeterView::MeterView() : BView(BRect(0, 0, 10, 10), "MeterTabView", kFollowLeftT
         v->GetPreferredSize(&w, &h);
         return std::pair(w, h);
     };
-    // The type boxes: the first half of the types down the left column, the
-    // rest down the right one, each row as high as its taller box.
+    // The type buttons, one group: the first half of the types down the left
+    // column, the rest down the right one, each row as high as its taller one.
     float column_width = 0;
     float rows_top = y;
     float row_heights[kTypeRows] = {};
     for (int t = 0; t < METER_TYPE_CODES; ++t) {
         BMessage* message = new BMessage(METER_TYPE_MSG);
         message->AddInt32("type", t);
-        auto* box = new BCheckBox(provisional(5, y), "MeterTypeBox", METER_TYPE_LABELS[t], message,
-                                  kFollowLeftTop, kBoxFlags);
+        auto* box = new BRadioButton(provisional(5, y), "MeterTypeButton", METER_TYPE_LABELS[t],
+                                     message, kFollowLeftTop, kBoxFlags);
         AddChild(box);
         type_boxes[t] = box;
         const auto [w, h] = preferred(box);
@@ -133,7 +134,7 @@ void MeterView::ResizeTo(float width, float height) {
     };
     // The boxes side by side keep their own widths, so that the columns
     // never overlap however wide the tab is made.
-    for (BCheckBox* box : type_boxes) {
+    for (BRadioButton* box : type_boxes) {
         float pw = 0, ph = 0;
         box->GetPreferredSize(&pw, &ph);
         fit(box, pw);

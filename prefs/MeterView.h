@@ -1,8 +1,8 @@
-// MeterView: the "Meter" tab of the preferences window. The meter type (one
-// box a type, one of them on), the reference level, and the peak lamp: on
+// MeterView: the "Meter" tab of the preferences window. The meter type (a
+// radio button a type, one of them on), the reference level, and the peak lamp: on
 // or off, on the true or the sample peak, its threshold and its hold, or
 // until clicked. Laid out like the other tabs: rows stacked from the top by
-// the controls' preferred heights, 5 apart; the type boxes in two columns.
+// the controls' preferred heights, 5 apart; the type buttons in two columns.
 // The tab builds and lays out its controls; they report to the preferences
 // window, which reads them back through the members below.
 //
@@ -14,6 +14,7 @@
 #include "prefs/SettingsCodec.h"
 
 class BCheckBox;
+class BRadioButton;
 class BSlider;
 
 class MeterView : public BView {
@@ -30,7 +31,7 @@ public:
 
     float preferred_width = 0;
     float preferred_height = 0;
-    BCheckBox* type_boxes[METER_TYPE_CODES] = {};
+    BRadioButton* type_boxes[METER_TYPE_CODES] = {};
     BSlider* reference_slider = nullptr;
     BCheckBox* peak_lamp_box = nullptr;
     BCheckBox* sample_peak_box = nullptr;

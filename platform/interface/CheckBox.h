@@ -3,28 +3,16 @@
 // control, or Space while it has the focus) sends the message once.
 #pragma once
 
-#include "interface/Control.h"
+#include "interface/MarkedControl.h"
 
-class BCheckBox : public BControl {
+class BCheckBox : public MarkedControl {
 public:
     BCheckBox(BRect frame, const char* name, const char* label, BMessage* message,
               uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
               uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
     ~BCheckBox() override;
 
-    // The box, the gap and the label, one line of the font high.
-    void GetPreferredSize(float* width, float* height) override;
-
-    void Draw(BRect updateRect) override;
-    void MouseDown(BPoint where) override;
-    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
-    void MouseUp(BPoint where) override;
-    void KeyDown(const char* bytes, int32 numBytes) override;
-
-private:
-    BRect BoxFrame() const;
-    void Toggle();
-
-    bool fTracking = false;
-    bool fPressedInside = false;
+protected:
+    void DrawMark(BRect box, bool pressed) override;
+    void Act() override;
 };

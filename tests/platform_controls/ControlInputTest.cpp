@@ -1,10 +1,11 @@
-// Sliders, check boxes and buttons driven by the robot as a user: the
+// Sliders, check boxes, radio buttons and buttons driven by the robot as a user: the
 // messages they send, the range a slider keeps, disabled controls, and
 // keyboard navigation with Tab.
 #include <gtest/gtest.h>
 
 #include "interface/Button.h"
 #include "interface/CheckBox.h"
+#include "interface/RadioButton.h"
 #include "interface/Slider.h"
 #include "tests/platform_controls/ControlWindow.h"
 
@@ -200,6 +201,58 @@ TEST(CheckBoxTest, EachToggleByClickOrSpaceSendsOnce) {
     EXPECT_EQ(sent[1].value, 0);
     EXPECT_EQ(sent[2].value, 1);
     EXPECT_EQ(locked(window, [&] { return box->Value(); }), B_CONTROL_ON);
+    quit(window);
+}
+
+// One radio button of a group on at a time: a click or Space on one that is
+// off turns it on, the one that was on off, and sends once; the one already
+// on sends nothing. A radio button of another parent is another group.
+TEST(RadioButtonTest, ChoosingOneOfAGroupTurnsTheOthersOffAndSendsOnce) {
+    robot::Robot robot;
+    auto* window = new ControlWindow("Radio buttons");
+    BRadioButton* group[3] = {};
+    const char* labels[3] = {"Classic", "VU", "PPM DIN"};
+    for (int i = 0; i < 3; ++i) {
+        group[i] = new BRadioButton(BRect(10, 10 + 25 * i, 11, 11 + 25 * i), "radio", labels[i],
+                                    new BMessage(kInvoked));
+        group[i]->ResizeToPreferred();
+        window->background->AddChild(group[i]);
+    }
+    auto* elsewhere = new BView(BRect(200, 10, 330, 40), "elsewhere", B_FOLLOW_NONE, 0);
+    auto* other = new BRadioButton(BRect(0, 0, 1, 1), "other", "Other", new BMessage(kModified));
+    other->ResizeToPreferred();
+    elsewhere->AddChild(other);
+    window->background->AddChild(elsewhere);
+    locked(window, [&] {
+        group[0]->SetValue(B_CONTROL_ON);
+        other->SetValue(B_CONTROL_ON);
+        return 0;
+    });
+    show(window);
+    auto values = [&] {
+        return locked(window, [&] {
+            return std::vector<int32>{group[0]->Value(), group[1]->Value(), group[2]->Value(),
+                                      other->Value()};
+        });
+    };
+
+    robot.Click(on_screen(group[1], BPoint(6, 6)));
+    ASSERT_TRUE(WaitFor([&] { return window->Count(kInvoked) == 1; }));
+    EXPECT_EQ(values(), (std::vector<int32>{0, 1, 0, 1}));
+    robot.Click(on_screen(group[1], BPoint(6, 6)));  // already on
+    locked(window, [&] { return group[2]->MakeFocus(true), 0; });
+    robot.TypeKey(B_SPACE);
+    ASSERT_TRUE(WaitFor([&] { return window->Count(kInvoked) == 2; }));
+    window->Settle();
+    EXPECT_EQ(window->Count(kInvoked), 2u);
+    EXPECT_EQ(window->Count(kModified), 0u);
+    EXPECT_EQ(values(), (std::vector<int32>{0, 0, 1, 1}));
+    EXPECT_EQ(window->SentMessages().back().value, B_CONTROL_ON);
+    // Set by the program: the group follows, and nothing is sent.
+    locked(window, [&] { return group[0]->SetValue(B_CONTROL_ON), 0; });
+    window->Settle();
+    EXPECT_EQ(values(), (std::vector<int32>{1, 0, 0, 1}));
+    EXPECT_EQ(window->Count(kInvoked), 2u);
     quit(window);
 }
 

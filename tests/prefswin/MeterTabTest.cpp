@@ -6,6 +6,7 @@
 #include <string>
 
 #include "PrefsWindowFixture.h"
+#include "interface/RadioButton.h"
 #include "prefs/MeterView.h"
 #include "prefs/SettingsCodec.h"
 
@@ -48,7 +49,7 @@ TEST_F(MeterTab, ChoosingATypeChoosesItAloneAndIdlesTheBallisticsItFixes) {
     }
     EXPECT_TRUE(Enabled(Perf().response_slider)) << "the redraw interval still applies";
 
-    // Clicking the chosen box again leaves it chosen.
+    // Clicking the chosen button again leaves it chosen.
     Click(Meter().type_boxes[METER_PPM_EBU]);
     EXPECT_TRUE(On(Meter().type_boxes[METER_PPM_EBU]));
 
