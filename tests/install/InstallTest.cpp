@@ -304,6 +304,30 @@ bool names_option(const std::string& page, const std::string& name) {
     return false;
 }
 
+// A command's section of a manual page: from its ".SS COMMAND" line to the
+// next section; empty where the page has none.
+std::string section_of(const std::string& page, const std::string& command) {
+    const size_t start = page.find("\n.SS " + command + "\n");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const size_t end = std::min(page.find("\n.SS ", start + 1), page.find("\n.SH ", start + 1));
+    return page.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The long options a stretch of roff names, "\-\-gain" as "--gain".
+std::set<std::string> options_named_in(const std::string& roff) {
+    std::set<std::string> names;
+    const std::regex option(R"(\\-\\-[a-z][a-z0-9]*(\\-[a-z0-9]+)*)");
+    for (std::sregex_iterator it(roff.begin(), roff.end(), option), end; it != end; ++it) {
+        names.insert(std::regex_replace(it->str(), std::regex(R"(\\-)"), "-"));
+    }
+    return names;
+}
+
+// Each page names every option of its program; a command's section names
+// every option of that command, and only options it takes (a user reads the
+// section of the command at hand).
 TEST(InstallTest, ManualPagesRenderWithoutWarningsAndNameEveryOptionOfTheirProgram) {
     struct Page {
         const char* file;
@@ -323,18 +347,26 @@ TEST(InstallTest, ManualPagesRenderWithoutWarningsAndNameEveryOptionOfTheirProgr
         const std::string text = read_text(path);
         const Ran help = run({page.program, "--help"});
         ASSERT_EQ(help.status, 0);
-        std::vector<std::vector<std::string>> helps = {options_in_help(help.out)};
+        const std::vector<std::string> programOptions = options_in_help(help.out);
+        EXPECT_FALSE(programOptions.empty());
+        for (const std::string& option : programOptions) {
+            EXPECT_TRUE(names_option(text, option)) << option << " is not in " << page.file;
+        }
         for (const std::string& command : commands_in_help(help.out)) {
-            EXPECT_NE(text.find(".SS " + command), std::string::npos)
-                << "no section for " << command;
+            const std::string section = section_of(text, command);
+            EXPECT_FALSE(section.empty()) << "no section for " << command;
             const Ran commandHelp = run({page.program, command, "--help"});
             EXPECT_EQ(commandHelp.status, 0) << command;
-            helps.push_back(options_in_help(commandHelp.out));
-        }
-        for (const std::vector<std::string>& options : helps) {
-            EXPECT_FALSE(options.empty());
+            const std::vector<std::string> options = options_in_help(commandHelp.out);
+            EXPECT_FALSE(options.empty()) << command;
             for (const std::string& option : options) {
-                EXPECT_TRUE(names_option(text, option)) << option << " is not in " << page.file;
+                EXPECT_TRUE(option == "-h" || option == "--help" || names_option(section, option))
+                    << option << " is not in the section " << command << " of " << page.file;
+            }
+            for (const std::string& named : options_named_in(section)) {
+                EXPECT_NE(std::find(options.begin(), options.end(), named), options.end())
+                    << "the section " << command << " of " << page.file << " names " << named
+                    << ", which " << command << " does not take";
             }
         }
     }

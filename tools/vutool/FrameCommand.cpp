@@ -39,7 +39,7 @@ std::optional<int> read_options(const std::vector<std::string>& args, FrameOptio
         .Synopsis(
             "--left P --right P [--background IMG] [--foreground IMG]\n"
             "[--no-white-transparent] [--needle R,G,B] [--meter TYPE] [--reference DBFS]\n"
-            "[--peak-lamp on|off] [--scale S] -o OUT.png")
+            "[--peak-lamp on|off] [--scale S] [-y] -o OUT.png")
         .Description(
             "Composes one frame with the meter's own window, view and renderer on the\n"
             "headless screen and writes it as an 8-bit RGB PNG, for skin authors.")

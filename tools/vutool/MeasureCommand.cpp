@@ -79,7 +79,7 @@ int measure_command(const std::vector<std::string>& args) {
             "on and off at the reference level, the tone bursts of the type's table, and a\n"
             "steady sine at each printed mark. Prints each figure beside the standard's\n"
             "requirement and exits with 1 when one lies outside it.");
-    add_meter_type_options(parser, &meter);
+    add_meter_type_options(parser, &meter, MeterTypeUse::kStandardType);
     parser
         .Value("--rate", "HZ", "the sample rate, 32000 to 192000 (default 48000)",
                cmdline::integer(32000, 192000, &rate,

@@ -37,16 +37,22 @@ cmdline::Setter optional_integer(long low, long high, std::optional<long>* out, 
 
 }  // namespace
 
-void add_meter_type_options(cmdline::OptionParser& parser, MeterTypeOptions* options) {
+void add_meter_type_options(cmdline::OptionParser& parser, MeterTypeOptions* options,
+                            MeterTypeUse use) {
+    const bool any = use == MeterTypeUse::kAnyType;
     parser
         .Value("--meter", "TYPE",
-               "the meter type: classic (default), vu, ppm-din, ppm-nordic, ppm-bbc\n"
-               "or ppm-ebu",
-               [options](const std::string& value) {
+               any ? "the meter type: classic (default), vu, ppm-din, ppm-nordic, ppm-bbc\n"
+                     "or ppm-ebu"
+                   : "the standard type to measure: vu, ppm-din, ppm-nordic, ppm-bbc or\n"
+                     "ppm-ebu",
+               [options, any](const std::string& value) {
                    const std::optional<MeterType> type = meter_type_from_option(value);
-                   if (!type) {
-                       return std::string(
-                           "must be classic, vu, ppm-din, ppm-nordic, ppm-bbc or ppm-ebu");
+                   if (!type || (!any && !is_standard(*type))) {
+                       return std::string(any ? "must be classic, vu, ppm-din, ppm-nordic, "
+                                                "ppm-bbc or ppm-ebu"
+                                              : "must be vu, ppm-din, ppm-nordic, ppm-bbc or "
+                                                "ppm-ebu");
                    }
                    options->type = *type;
                    return std::string();
@@ -55,17 +61,20 @@ void add_meter_type_options(cmdline::OptionParser& parser, MeterTypeOptions* opt
                "the dBFS of a sine that reads the type's alignment mark, -24 to -8\n"
                "(default -18)",
                optional_integer(REFERENCE_MIN_DBFS, REFERENCE_MAX_DBFS, &options->reference_dbfs,
-                                "must be a whole number of dBFS from -24 to -8"))
-        .Value("--peak-lamp", "on|off",
-               "the peak lamp on each dial (default: on for the standard types, off\n"
-               "for classic)",
-               [options](const std::string& value) {
-                   if (value != "on" && value != "off") {
-                       return std::string("must be on or off");
-                   }
-                   options->peak_lamp = value == "on";
-                   return std::string();
-               });
+                                "must be a whole number of dBFS from -24 to -8"));
+    if (!any) {
+        return;  // the lamp is not one of the standards' figures
+    }
+    parser.Value("--peak-lamp", "on|off",
+                 "the peak lamp on each dial (default: on for the standard types, off\n"
+                 "for classic)",
+                 [options](const std::string& value) {
+                     if (value != "on" && value != "off") {
+                         return std::string("must be on or off");
+                     }
+                     options->peak_lamp = value == "on";
+                     return std::string();
+                 });
 }
 
 void apply_meter_type_options(const MeterTypeOptions& options, MeterSettings* meter) {

@@ -17,7 +17,11 @@ struct MeterTypeOptions {
     std::optional<long> reference_dbfs;
     std::optional<bool> peak_lamp;
 };
-void add_meter_type_options(cmdline::OptionParser& parser, MeterTypeOptions* options);
+// kAnyType: every type, Classic the default, and the lamp; kStandardType
+// (for measure): a standard type alone, and no lamp.
+enum class MeterTypeUse { kAnyType, kStandardType };
+void add_meter_type_options(cmdline::OptionParser& parser, MeterTypeOptions* options,
+                            MeterTypeUse use = MeterTypeUse::kAnyType);
 // Lays the options given over `meter`.
 void apply_meter_type_options(const MeterTypeOptions& options, MeterSettings* meter);
 

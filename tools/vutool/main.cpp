@@ -21,7 +21,7 @@ const Command kCommands[] = {
     {"frame", frame_command, "one frame of the meter, as a PNG file"},
     {"needles", needles_command, "the needles' path while the meter plays a file, a line a step"},
     {"render", render_command,
-     "a video of the meter playing a file (.mp4 .webm .mkv .gif, %d.png)"},
+     "a video of the meter playing a file (.mp4 .webm .mkv .mov .gif, %d.png)"},
     {"settings", settings_command, "each field of a settings file, one a line"},
     {"measure", measure_command,
      "a standard meter type's figures against its standard's requirements"},
