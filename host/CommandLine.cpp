@@ -56,7 +56,9 @@ cmdline::OptionParser command_line_parser(Options* o) {
                        return std::string("needs an application's name, process id or pattern");
                    }
                    if (const std::string problem = app_pattern_problem(app); !problem.empty()) {
-                       return "'" + app + "' is not a regular expression: " + problem;
+                       // The parser adds the value: ", not '(mpv'".
+                       return "must be a name, a process id or a regular expression (" + problem +
+                              ")";
                    }
                    asked->listenApp = true;
                    o->listenApp = app;
