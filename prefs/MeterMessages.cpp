@@ -100,7 +100,9 @@ void VUPrefsWindow::GetMeterPrefs() {
 
     // The standards fix the ballistics: Classic's controls of them are idle
     // while a standard type is chosen. The redraw interval still applies.
+    // Classic has no alignment mark, so no reference level to set.
     const bool classic = meter.meter_type == METER_CLASSIC;
+    tab.reference_slider->SetEnabled(!classic);
     PerfView& perf = *perf_tab;
     perf.accel_slider->SetEnabled(classic);
     perf.descend_slider->SetEnabled(classic && !relaxed_load(p.lock_rates));

@@ -34,6 +34,7 @@ TEST_F(MeterTab, ChoosingATypeChoosesItAloneAndIdlesTheBallisticsItFixes) {
     EXPECT_TRUE(On(Meter().type_boxes[METER_CLASSIC]));
     EXPECT_FALSE(On(Meter().peak_lamp_box)) << "off for Classic";
     EXPECT_TRUE(Enabled(Perf().gain_slider));
+    EXPECT_FALSE(Enabled(Meter().reference_slider)) << "Classic has no alignment mark";
 
     Click(Meter().type_boxes[METER_PPM_EBU]);
     EXPECT_EQ(relaxed_load(prefs->meter_type), METER_PPM_EBU);
@@ -48,6 +49,7 @@ TEST_F(MeterTab, ChoosingATypeChoosesItAloneAndIdlesTheBallisticsItFixes) {
         EXPECT_FALSE(Enabled(fixed)) << fixed->Name();
     }
     EXPECT_TRUE(Enabled(Perf().response_slider)) << "the redraw interval still applies";
+    EXPECT_TRUE(Enabled(Meter().reference_slider));
 
     // Clicking the chosen button again leaves it chosen.
     Click(Meter().type_boxes[METER_PPM_EBU]);
@@ -61,10 +63,12 @@ TEST_F(MeterTab, ChoosingATypeChoosesItAloneAndIdlesTheBallisticsItFixes) {
 TEST_F(MeterTab, TheReferenceTheLampAndItsHoldGoIntoTheRecordAndDefaultsRestoreThem) {
     Open();
     SelectTab(2);
+    Click(Meter().type_boxes[METER_VU]);
     ClickSliderAt(Meter().reference_slider, -20);
     EXPECT_EQ(relaxed_load(prefs->reference_dbfs), -20);
     EXPECT_EQ(Label(Meter().reference_slider), "Reference Level  (-20 dBFS)");
 
+    Click(Meter().type_boxes[METER_CLASSIC]);
     Click(Meter().peak_lamp_box);
     EXPECT_EQ(relaxed_load(prefs->peak_lamp), PEAK_LAMP_ON) << "switched on for Classic";
     EXPECT_TRUE(Enabled(Meter().hold_slider));
