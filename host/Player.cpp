@@ -492,7 +492,7 @@ bool Player::PlayLive(AudioSource& source, const SourceInfo* info) {
         if (!WaitToHear(heardAt, blockDuration)) {
             continue;
         }
-        HearLive(*info, position, std::exchange(first, false));
+        HearLive(*info, position, frames, std::exchange(first, false));
         position += frames;
     }
     fConsumer.FeederSleeps(Clock::time_point::max(), Clock::duration::zero());
@@ -524,9 +524,10 @@ bool Player::WaitToHear(Clock::time_point at, Clock::duration period) {
     return false;
 }
 
-// The live block in fLiveSamples is heard now, as the feeder hears a block.
-void Player::HearLive(const SourceInfo& info, int64_t position, bool first) {
-    fPosition.store(position + kBlockFrames, std::memory_order_relaxed);
+// The live block in fLiveSamples, `frames` of it the input's, is heard now,
+// as the feeder hears a block.
+void Player::HearLive(const SourceInfo& info, int64_t position, int frames, bool first) {
+    fPosition.store(position + frames, std::memory_order_relaxed);
     fCurrentSource.store(&info, std::memory_order_release);
     fHeard.fetch_add(1, std::memory_order_relaxed);
     if (first) {

@@ -196,7 +196,7 @@ private:
     bool PlayLive(AudioSource& source, const SourceInfo* info);
     bool GoOnAtRate(int rate, const SourceInfo** info, std::chrono::nanoseconds* blockDuration);
     bool WaitToHear(Clock::time_point at, Clock::duration period);
-    void HearLive(const SourceInfo& info, int64_t position, bool first);
+    void HearLive(const SourceInfo& info, int64_t position, int frames, bool first);
     void SetReading(AudioSource* source);
     Written Deliver(int64_t first, int64_t end, std::chrono::nanoseconds blockDuration);
     bool MakeRoom(int64_t first, int64_t end);

@@ -77,9 +77,14 @@ bool PulseInputSource::TakeFragments(bool forReader) {
                 return true;
             }
             Block dropped;
-            while (length > fTaken.Room()) {
+            while (length > fTaken.Room() && fTaken.Size() > 0) {
                 fTaken.Pop(reinterpret_cast<uint8_t*>(dropped.data()),
                            std::min(sizeof(Block), fTaken.Size()));
+            }
+            if (length > fTaken.Room()) {
+                pa_stream_drop(fStream);  // more than the whole buffer in one piece
+                fReadBytes += int64_t(length);
+                continue;
             }
         }
         // A hole in the stream (no data there) reads as silence.
