@@ -11,6 +11,8 @@ namespace vuplay {
 
 namespace {
 
+constexpr int64_t kBlockUsecs = int64_t(kBlockFrames) * 1000000 / PulseInputSource::kRate;
+
 void wake_on_stream(pa_stream*, void* loop) {
     static_cast<PulseLoop*>(loop)->Wake();
 }
@@ -54,6 +56,9 @@ void PulseInputSource::Held::Pop(uint8_t* out, size_t length) {
 void PulseInputSource::OnData(pa_stream*, size_t, void* input) {
     auto* self = static_cast<PulseInputSource*>(input);
     self->TakeFragments(false);
+    if (std::exchange(self->fTimingStale, false)) {
+        self->AskForTiming();
+    }
     self->fLoop->Wake();
 }
 
@@ -237,7 +242,8 @@ bool PulseInputSource::Connect(std::string* error) {
 }
 
 // With the loop locked, once a context: the server's news of sinks (their
-// latency) and of streams (an application's next one).
+// latency) and of streams (an application's next one; a stream that starts,
+// stops or changes makes a sink render again what it had rendered ahead).
 void PulseInputSource::Subscribe() {
     pa_context* context = fLoop->Context();
     if (context == fSubscribed) {
@@ -245,8 +251,8 @@ void PulseInputSource::Subscribe() {
     }
     fSubscribed = context;
     pa_context_set_subscribe_callback(context, OnServerEvent, this);
-    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK |
-                                             (fApp.empty() ? 0 : PA_SUBSCRIPTION_MASK_SINK_INPUT));
+    const auto mask =
+        pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SINK_INPUT);
     if (pa_operation* subscribe = pa_context_subscribe(context, mask, nullptr, nullptr)) {
         pa_operation_unref(subscribe);
     }
@@ -385,6 +391,7 @@ bool PulseInputSource::ConnectStream(std::string* error) {
         fName = name;
     }
     AskForTiming();
+    fTimingStale = true;  // and once the first data is in: where the sink was then
     return true;
 }
 
@@ -480,7 +487,13 @@ int PulseInputSource::ReadBlock(Block& block) {
     } else {
         fLastHeardAt = Clock::time_point{};
     }
-    if (now - fTimingAskedAt >= kTimingRefresh) {
+    // A block that comes later than the last answer says it is heard: the
+    // sink's rendering and the stream's bytes went apart (a sink that
+    // renders just in time, in chunks); asked again, at most once a second.
+    const bool late = fLastHeardAt != Clock::time_point{} &&
+                      fLastHeardAt + std::chrono::microseconds(kBlockUsecs) < now;
+    if (now - fTimingAskedAt >= kTimingRefresh ||
+        (late && now - fTimingAskedAt >= std::chrono::seconds(1))) {
         AskForTiming();
     }
     return kBlockFrames;
@@ -496,9 +509,15 @@ void PulseInputSource::OnServerEvent(pa_context*, pa_subscription_event_type_t t
     auto* self = static_cast<PulseInputSource*>(input);
     const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const auto kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
-    if (facility == PA_SUBSCRIPTION_EVENT_SINK && kind == PA_SUBSCRIPTION_EVENT_CHANGE &&
-        index == self->fSinkIndex && self->fStream) {
-        self->AskForTiming();
+    // The sink rendered again what it had rendered ahead (a stream started,
+    // stopped, paused or changed its volume), and the monitor hands that on
+    // after what it had already handed on: the stream's bytes no longer run
+    // on from the last timing answer. Asked again once that comes in.
+    const bool sinkChanged = facility == PA_SUBSCRIPTION_EVENT_SINK &&
+                             kind == PA_SUBSCRIPTION_EVENT_CHANGE && index == self->fSinkIndex;
+    if (self->fSinkIndex != kNoSink &&
+        (sinkChanged || facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT)) {
+        self->fTimingStale = true;
     }
     if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT && kind == PA_SUBSCRIPTION_EVENT_NEW) {
         self->fNewStream = true;  // perhaps the application's next

@@ -162,6 +162,8 @@ private:
     // From the server's last timing answer: the stream's write index then,
     // and when the byte there is heard.
     bool fAnchored = false;
+    // The sink rendered again since: asked for again when the next data comes.
+    bool fTimingStale = false;
     int64_t fAnchorBytes = 0;
     Clock::time_point fAnchorHeard;
     // Reader thread: blocks were metered since the start; the current wait
