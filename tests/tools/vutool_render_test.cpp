@@ -214,6 +214,14 @@ TEST_F(VutoolRender, APartOfTheSongAtAFractionalRateStartsWhereTheMeterStands) {
         expected_files.insert(name);
     }
     EXPECT_EQ(files_in(dir.path()), expected_files);
+    // One frame of a part: said as long as it is, not rounded away.
+    const ToolResult one =
+        Run("render " + motion + " --start 0.1 --duration 0.04 --fps 25 tone.wav -o 'one/%d.png'");
+    std::filesystem::create_directory(dir / "one");
+    const ToolResult single =
+        Run("render " + motion + " --start 0.1 --duration 0.04 --fps 25 tone.wav -o 'one/%d.png'");
+    EXPECT_NE(one.err.find("cannot write into one"), std::string::npos) << one.err;
+    EXPECT_NE(single.err.find(": 1 frame, 0.04 s at 25 fps, in "), std::string::npos) << single.err;
     const ToolResult needles = Run("needles " + motion + " tone.wav");
     ASSERT_EQ(needles.status, 0) << needles.err;
     ExpectComposedFrames(parse_needles(needles.out), {0, 3, 11}, "", 300, 100,

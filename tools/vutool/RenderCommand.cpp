@@ -34,6 +34,35 @@ void on_stop_signal(int signal) {
     stop_requested.store(true, std::memory_order_relaxed);
 }
 
+// "0.04", "0.4", "3.1", "12.5": a length as short as a part of a second
+// shows, with no zeros after its last figure.
+std::string seconds_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, seconds < 1 ? "%.2f" : "%.1f", seconds);
+    std::string shown(text);
+    while (shown.size() > 1 && shown.back() == '0' && shown.find('.') != std::string::npos) {
+        shown.pop_back();
+    }
+    if (shown.back() == '.') {
+        shown.pop_back();
+    }
+    return shown;
+}
+
+// The summary of a render: the video's length against the time it took (a
+// part of a song is timed by its own length, not by the song's start that the
+// needles ran through).
+std::string render_summary(const std::string& output, const RenderReport& report,
+                           const std::string& fps, double elapsed) {
+    char line[160];
+    const double speed = elapsed > 0 ? report.video_seconds / elapsed : 0;
+    std::snprintf(line, sizeof line, "%lld frame%s, %s s at %s fps, in %s s (%.*fx real time)",
+                  static_cast<long long>(report.frames), report.frames == 1 ? "" : "s",
+                  seconds_text(report.video_seconds).c_str(), fps.c_str(),
+                  seconds_text(elapsed).c_str(), speed >= 10 ? 0 : 1, speed);
+    return "wrote " + output + ": " + line;
+}
+
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void catch_stop_signals() {
@@ -210,10 +239,8 @@ int render_command(const std::vector<std::string>& args) {
         return cmdline::kExitFailure;
     }
     const double elapsed = progress.Elapsed();
-    std::fprintf(
-        stderr, "vutool: wrote %s: %lld frames, %.1f s at %s fps, in %.1f s (%.0fx real time)\n",
-        job.output.c_str(), static_cast<long long>(report.frames), report.video_seconds,
-        frame_rate_text(fps).c_str(), elapsed, elapsed > 0 ? report.audio_seconds / elapsed : 0.0);
+    std::fprintf(stderr, "vutool: %s\n",
+                 render_summary(job.output, report, frame_rate_text(fps), elapsed).c_str());
     if (!report.note.empty()) {
         std::fprintf(stderr, "vutool: %s\n", report.note.c_str());
     }
