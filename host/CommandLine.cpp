@@ -107,8 +107,8 @@ cmdline::OptionParser command_line_parser(Options* o) {
                })
         .Switch("--no-audio", "play no sound, pace by the clock", &o->noAudio)
         .Switch("--prefs", "open the preferences window at start", &o->prefs)
-        .Value("--scale", "N",
-               "draw the meter N times larger, 1 to 4 in steps of 0.25 (default:\n"
+        .Value("--scale", "S",
+               "draw the meter S times larger, 1 to 4 in steps of 0.25 (default:\n"
                "GDK_SCALE where it is set, else from the X resources' Xft.dpi over 96,\n"
                "1.25 at 120 up to 2 at 192 or more)",
                [o](const std::string& text) {
