@@ -100,10 +100,12 @@ StandardBlock StandardMeter::Process(const int16_t* samples, uint32_t frames, fl
                     if (!for_lamp && !for_needle) {
                         continue;
                     }
-                    TruePeak::Filter(window, from, count, magnitudes);
-                    if (for_needle) {
-                        fPpm.Charge(c, magnitudes, count);
+                    if (!for_needle) {
+                        peak = std::max(peak, TruePeak::Largest(window, from, count));
+                        continue;
                     }
+                    TruePeak::Filter(window, from, count, magnitudes);
+                    fPpm.Charge(c, magnitudes, count);
                     if (true_peaks) {
                         peak =
                             std::max(peak, largest_magnitude(magnitudes, TRUE_PEAK_PHASES * count));

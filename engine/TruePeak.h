@@ -44,6 +44,8 @@ public:
     // of a window's block: out[4 (i - from) + p] = |output of phase p| when
     // sample i enters (full scales), in time order.
     static void Filter(const float* window, uint32_t from, uint32_t count, float* out);
+    // The largest of those magnitudes alone (what the lamp asks), cheaper.
+    static float Largest(const float* window, uint32_t from, uint32_t count);
 
     // All of a block at once: Window, Filter, Keep.
     void Run(int channel, const float* samples, uint32_t frames, float* magnitudes);

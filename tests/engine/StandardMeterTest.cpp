@@ -5,6 +5,7 @@
 // samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "engine/Conformance.h"
 #include "engine/MeterScale.h"
 #include "engine/MeterType.h"
+#include "engine/QuasiPeak.h"
 #include "engine/StandardMeter.h"
+#include "engine/TruePeak.h"
 
 namespace {
 
@@ -218,6 +221,108 @@ TEST(TruePeak, TheLampDecidesAsWithEveryPeakExactWhereTheOversamplingIsSkipped) 
                 << meter_type_label(type) << " " << db << " dB";
             EXPECT_EQ(some.peak[1], 0.0f) << "a silent channel";
             EXPECT_EQ(all.highest[0], some.highest[0]) << meter_type_label(type);
+        }
+    }
+}
+
+namespace {
+
+// Signals the fast paths meet: a loud tone with a high partial (short
+// crests), a quiet one, bursts of noise and a full-scale tone at half the
+// rate, 8 blocks of 1024 samples each.
+std::vector<float> test_signal(int which) {
+    std::vector<float> x(8 * 1024);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double t = double(i);
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = double(int32_t(seed)) / 2147483648.0;
+        switch (which) {
+            case 0:
+                x[i] = float(0.6 * std::sin(0.06 * t) + 0.09 * std::sin(1.4 * t));
+                break;
+            case 1:
+                x[i] = float(0.012 * std::sin(0.04 * t) + 0.002 * std::sin(2.6 * t));
+                break;
+            case 2:
+                x[i] = float((i / 700) % 2 == 0 ? 0.7 * noise : 0.0);
+                break;
+            default:
+                x[i] = (i / 2) % 2 == 0 ? 1.0f : -1.0f;
+        }
+    }
+    return x;
+}
+
+}  // namespace
+
+// The interpolator as the vectorised code runs it (folded, its phases put
+// back in time order, and the largest alone) against its 48 taps summed as
+// the Recommendation writes them.
+TEST(TruePeak, TheFilterIsTheRecommendationsFortyEightTaps) {
+    for (int which = 0; which < 4; ++which) {
+        const std::vector<float> x = test_signal(which);
+        TruePeak filter;
+        std::vector<float> window(TRUE_PEAK_HISTORY + 1024), out(TRUE_PEAK_PHASES * 1024);
+        std::vector<double> past(TRUE_PEAK_HISTORY, 0.0);
+        for (size_t b = 0; b < x.size() / 1024; ++b) {
+            filter.Window(0, x.data() + 1024 * b, 1024, window.data());
+            TruePeak::Filter(window.data(), 0, 1024, out.data());
+            float largest = 0;
+            for (uint32_t i = 0; i < 1024; ++i) {
+                for (int p = 0; p < TRUE_PEAK_PHASES; ++p) {
+                    double y = 0;
+                    for (int k = 0; k < TRUE_PEAK_TAPS; ++k) {
+                        const int64_t n = int64_t(1024 * b + i) - k;
+                        y += double(TRUE_PEAK_FILTER[p][k]) * (n >= 0 ? double(x[size_t(n)]) : 0.0);
+                    }
+                    ASSERT_NEAR(out[TRUE_PEAK_PHASES * i + uint32_t(p)], std::fabs(y), 2e-6)
+                        << "signal " << which << " sample " << 1024 * b + i << " phase " << p;
+                    largest = std::max(largest, float(std::fabs(y)));
+                }
+            }
+            EXPECT_NEAR(TruePeak::Largest(window.data(), 0, 1024), largest, 2e-6) << which;
+            filter.Keep(0, window.data(), 1024);
+        }
+    }
+}
+
+// The programme meter's stages, a sample's four steps at a time where they
+// charge, read what every oversampled step taken in turn reads:
+// z = d max(z, z + k (u - z)) for each stage, the needle their mean (to
+// the float readings' rounding).
+TEST(QuasiPeak, ReadsAsEveryOversampledStepTakenInTurn) {
+    const QuasiPeakBallistics& b = quasi_peak_ballistics(MeterType::kPpmEbu);
+    const double steps = TRUE_PEAK_PHASES * 48000.0;
+    const double k[2] = {1 - std::exp(-1000 / (b.fast_ms * steps)),
+                         1 - std::exp(-1000 / (b.slow_ms * steps))};
+    const double d = std::pow(10.0, -(b.return_db / b.return_s) / (20 * steps));
+    for (int which = 0; which < 4; ++which) {
+        const std::vector<float> x = test_signal(which);
+        QuasiPeak meter;
+        meter.Configure(MeterType::kPpmEbu, 48000, 0.125f);
+        meter.Reset();
+        TruePeak filter;
+        std::vector<float> u(TRUE_PEAK_PHASES * 1024);
+        double z[2] = {0, 0};
+        double scale = 0;  // the meter's reading of z_fast + z_slow = 2
+        for (size_t blk = 0; blk < x.size() / 1024; ++blk) {
+            filter.Run(0, x.data() + 1024 * blk, 1024, u.data());
+            double top = z[0] + z[1];
+            for (const float m : u) {
+                for (int s = 0; s < 2; ++s) {
+                    z[s] = d * std::max(z[s], z[s] + k[s] * (double(m) - z[s]));
+                }
+                top = std::max(top, z[0] + z[1]);
+            }
+            float highest[2];
+            meter.Process(u.data(), u.data(), 1024, highest);
+            if (scale == 0 && z[0] + z[1] > 0) {
+                scale = meter.Reading(0) / (z[0] + z[1]);
+            }
+            EXPECT_NEAR(meter.Reading(0), scale * (z[0] + z[1]), 1e-6 * meter.Reading(0))
+                << "signal " << which << " block " << blk;
+            EXPECT_NEAR(highest[0], scale * top, 1e-6 * highest[0]) << which << " " << blk;
         }
     }
 }
