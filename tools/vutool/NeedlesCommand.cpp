@@ -64,7 +64,7 @@ int needles_command(const std::vector<std::string>& args) {
             "the fields t, kind (\"block\" or \"pulse\"), left, right and drawn (true or\n"
             "false), one a line. With --readings (and a standard --meter type) each line\n"
             "goes on with the needles' readings in the type's unit, left_reading and\n"
-            "right_reading in JSON.");
+            "right_reading in JSON (-inf at rest, null in JSON).");
     add_meter_settings_options(parser, &options);
     parser.Switch("--readings", "also print the needles' readings (VU, dB or BBC marks)",
                   &readings);
