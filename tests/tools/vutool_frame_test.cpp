@@ -207,12 +207,16 @@ TEST_F(VutoolFrame, UnusableImagesAreReportedAndReplacedByTheBuiltInOnes) {
         {"--background tall.png",
          "vutool: ERR: The background bitmap height is wrong.  It must be 100 pixels\n"
          "vutool: tall.png is 300 by 101 pixels\n"},
+        // The meter's alert, then why the file could not be read.
         {"--background missing.png",
          "vutool: BogusFile: Sorry, can't open the background file.  It doesn't contain a "
-         "readable bitmap. \n"},
+         "readable bitmap. \n"
+         "vutool: missing.png: No such file or directory\n"},
         {"--foreground text.png",
          "vutool: BogusFile: Sorry, can't open the foreground file.  It doesn't contain a "
-         "readable bitmap.\n"},
+         "readable bitmap.\n"
+         "vutool: text.png: not an image the meter reads (PNG, JPEG, BMP, GIF, TGA, TIFF, WebP, "
+         "PNM)\n"},
         // The built-in cover that replaces it is laid with white as transparent.
         {"--foreground wide.png --no-white-transparent",
          "vutool: ERR: The foreground bitmap width is wrong.  It must be 300 pixels.\n"

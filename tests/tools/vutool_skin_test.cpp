@@ -279,7 +279,9 @@ TEST(VutoolSkins, ASkinThatIsAFifoIsReportedAsUnreadableAtOnce) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               "vutool: BogusFile: Sorry, can't open the background file.  It doesn't contain a "
-              "readable bitmap. \n");
+              "readable bitmap. \n"
+              "vutool: " +
+                  dir / "skin.png" + ": it is not a regular file\n");
 }
 
 // A photo's JPEG turned by its EXIF orientation is used upright, as viewers

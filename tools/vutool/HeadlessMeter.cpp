@@ -1,8 +1,14 @@
 #include "tools/vutool/HeadlessMeter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "interface/Bitmap.h"
@@ -40,6 +46,30 @@ void say_size(const std::string& path) {
     std::fprintf(stderr, "vutool: %s\n", text.c_str());
 }
 
+// "dial.png: No such file or directory": why the meter could not read an
+// image, which its alert ("It doesn't contain a readable bitmap.") leaves
+// out for a file that is not there or cannot be opened.
+void say_why_unreadable(const std::string& path) {
+    if (path.empty()) {
+        return;
+    }
+    struct stat st {};
+    std::string why;
+    if (stat(path.c_str(), &st) != 0) {
+        why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        why = "it is a directory";
+    } else if (!S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+    } else if (const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); fd < 0) {
+        why = std::strerror(errno);
+    } else {
+        close(fd);
+        why = "not an image the meter reads (PNG, JPEG, BMP, GIF, TGA, TIFF, WebP, PNM)";
+    }
+    std::fprintf(stderr, "vutool: %s: %s\n", path.c_str(), why.c_str());
+}
+
 void report_alert(const char* title, const char* text, alert_type) {
     alerts_reported.fetch_add(1, std::memory_order_relaxed);
     std::fprintf(stderr, "vutool: %s: %s\n", title, text);
@@ -47,6 +77,9 @@ void report_alert(const char* title, const char* text, alert_type) {
     if (said.find("bitmap width is wrong") != std::string::npos ||
         said.find("bitmap height is wrong") != std::string::npos) {
         say_size(said.rfind("The background", 0) == 0 ? back_path : front_path);
+    } else if (said.find("readable bitmap") != std::string::npos) {
+        say_why_unreadable(said.find("background file") != std::string::npos ? back_path
+                                                                             : front_path);
     }
 }
 
