@@ -21,6 +21,11 @@ namespace {
 constexpr const char* kExitStatusText =
     "Exit status: 0 done, 1 a file or device failed, 2 a wrong command line.\n";
 
+// The help fits a terminal of 80 columns: no line is longer than this (the
+// last column left free, so that no terminal wraps a line of its own).
+constexpr size_t kHelpWidth = 79;
+constexpr size_t kNarrowestColumn = 20;
+
 // Lines of `text` after the first start at `indent`.
 std::string indented(const std::string& text, size_t indent) {
     std::string out;
@@ -33,13 +38,73 @@ std::string indented(const std::string& text, size_t indent) {
     return out;
 }
 
+// The words of `text`, its line breaks taken as spaces. In a synopsis a
+// bracketed group ("[--curve FILE [-y]]") is one word, and so is an option
+// with its value ("-o OUT.png").
+std::vector<std::string> words_of(const std::string& text, bool synopsis) {
+    std::vector<std::string> words;
+    std::string word;
+    int depth = 0;
+    for (char c : text) {
+        depth += !synopsis ? 0 : c == '[' ? 1 : c == ']' && depth > 0 ? -1 : 0;
+        if ((c == ' ' || c == '\n') && depth == 0) {
+            if (!word.empty()) {
+                words.push_back(word);
+            }
+            word.clear();
+        } else {
+            word += c == '\n' ? ' ' : c;
+        }
+    }
+    if (!word.empty()) {
+        words.push_back(word);
+    }
+    if (synopsis) {
+        std::vector<std::string> joined;
+        for (const std::string& w : words) {
+            if (!joined.empty() && joined.back()[0] == '-' &&
+                joined.back().find(' ') == std::string::npos && w[0] != '-' && w[0] != '[') {
+                joined.back() += " " + w;
+            } else {
+                joined.push_back(w);
+            }
+        }
+        words = std::move(joined);
+    }
+    return words;
+}
+
+// `text` filled into lines that end by kHelpWidth when its first line starts
+// at column `start` and the others at `indent` (those spaces not included;
+// join with `indented`). A word longer than a line has one of its own. A
+// synopsis keeps its groups whole (words_of).
+std::string filled(const std::string& text, size_t start, size_t indent, bool synopsis = false) {
+    std::string out;
+    size_t column = start;
+    for (const std::string& word : words_of(text, synopsis)) {
+        const bool first = out.empty() || out.back() == '\n';
+        if (!first && column + 1 + word.size() > kHelpWidth) {
+            out += '\n';
+            column = indent;
+        } else if (!first) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += word.size();
+    }
+    return out;
+}
+
 size_t last_line_length(const std::string& text) {
     const size_t newline = text.rfind('\n');
     return newline == std::string::npos ? text.size() : text.size() - newline - 1;
 }
 
 // Rows as two columns, the second starting three spaces after the longest
-// line of the first; a row's second column starts beside its last line.
+// line of the first and filled to the help's width (where it leaves it
+// kNarrowestColumn at least); a row's second column starts beside its last
+// line.
 std::string two_columns(const std::vector<std::pair<std::string, std::string>>& rows, size_t lead) {
     size_t width = 0;
     for (const auto& [left, right] : rows) {
@@ -55,7 +120,9 @@ std::string two_columns(const std::vector<std::pair<std::string, std::string>>& 
         std::string line = std::string(lead, ' ') + indented(left, lead);
         if (!right.empty()) {
             line.append(column - last_line_length(line), ' ');
-            line += indented(right, column);
+            // A column too narrow to read is left as it is written.
+            const bool fills = column + kNarrowestColumn <= kHelpWidth;
+            line += indented(fills ? filled(right, column, column) : right, column);
         }
         out += line + "\n";
     }
@@ -324,18 +391,22 @@ int OptionParser::UsageError(const std::string& error) const {
 std::string OptionParser::Usage() const {
     std::string out;
     for (size_t i = 0; i < fSynopsis.size(); ++i) {
-        out += (i == 0 ? "usage: " : "       ") + fCommand + " " +
-               indented(fSynopsis[i].first, 8 + fCommand.size()) + "\n";
+        out += SynopsisLine(i) + "\n";
     }
     return out;
+}
+
+// "usage: vutool frame --left P ...", filled to the help's width, its lines
+// after the first starting under the first word after the command.
+std::string OptionParser::SynopsisLine(size_t i) const {
+    const std::string lead = (i == 0 ? "usage: " : "       ") + fCommand + " ";
+    return lead + indented(filled(fSynopsis[i].first, lead.size(), lead.size(), true), lead.size());
 }
 
 std::string OptionParser::Help() const {
     std::vector<std::pair<std::string, std::string>> synopsis;
     for (size_t i = 0; i < fSynopsis.size(); ++i) {
-        synopsis.emplace_back((i == 0 ? "usage: " : "       ") + fCommand + " " +
-                                  indented(fSynopsis[i].first, 8 + fCommand.size()),
-                              fSynopsis[i].second);
+        synopsis.emplace_back(SynopsisLine(i), fSynopsis[i].second);
     }
     std::string out = two_columns(synopsis, 0);
     if (!fDescription.empty()) {

@@ -64,7 +64,8 @@ public:
     // without it an output that exists is refused (storage/OutputFile.h).
     OptionParser& WithOverwrite(bool* on);
 
-    // name: "--long" or "-x". A help text of several lines is indented as one.
+    // name: "--long" or "-x". A help text is one paragraph, its line breaks
+    // taken as spaces: the help fills it to 79 columns beside the options.
     OptionParser& Switch(std::string name, std::string help, bool* on);
     // An option with a value; valueName names it in the help ("N", "FILE").
     OptionParser& Value(std::string name, std::string valueName, std::string help, Setter set);
@@ -94,7 +95,8 @@ public:
     int UsageError(const std::string& error) const;
 
     std::string Help() const;
-    std::string Usage() const;  // the synopsis lines
+    std::string Usage() const;                 // the synopsis lines
+    std::string SynopsisLine(size_t i) const;  // one of them, filled
 
 private:
     enum class Takes { kNothing, kValue, kOptionalValue };

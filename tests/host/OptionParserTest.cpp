@@ -124,12 +124,44 @@ TEST(OptionParser, HelpShowsTheSynopsisAndEveryOptionInColumns) {
               "Options:\n"
               "  --loud         louder\n"
               "  --level L      a level, 0 to 1\n"
-              "  --source [S]   a source\n"
-              "                 or the default\n"
+              "  --source [S]   a source or the default\n"
               "  -o OUT         the output\n"
               "  -h, --help     show this help and exit\n"
               "\n"
               "Exit status: 0 done, 1 a file or device failed, 2 a wrong command line.\n");
+}
+
+// The help fits 80 columns: a help text is filled beside its option, its
+// own line breaks taken as spaces, and a synopsis breaks between its
+// groups, an option kept with its value.
+TEST(OptionParser, HelpFillsItsLinesToEightyColumns) {
+    bool on = false;
+    std::string out;
+    OptionParser parser("tool draw");
+    parser
+        .Synopsis(
+            "--left P --right P [--background IMG] [--foreground IMG] [--needle R,G,B]\n"
+            "[--scale S] [--curve FILE [-y]] -o OUT.png")
+        .Switch("--no-white-transparent",
+                "lay a user foreground by its alpha, white pixels included (by default\npure "
+                "white is see-through, as in the meter and in the preferences window)",
+                &on)
+        .RequiredValue("-o", "OUT.png", "the PNG file to write", store(&out));
+    EXPECT_EQ(parser.Help(),
+              "usage: tool draw --left P --right P [--background IMG] [--foreground IMG]\n"
+              "                 [--needle R,G,B] [--scale S] [--curve FILE [-y]] -o OUT.png\n"
+              "\n"
+              "Options:\n"
+              "  --no-white-transparent   lay a user foreground by its alpha, white pixels\n"
+              "                           included (by default pure white is see-through, as\n"
+              "                           in the meter and in the preferences window)\n"
+              "  -o OUT.png               the PNG file to write\n"
+              "  -h, --help               show this help and exit\n"
+              "\n"
+              "Exit status: 0 done, 1 a file or device failed, 2 a wrong command line.\n");
+    EXPECT_EQ(parser.Usage(),
+              "usage: tool draw --left P --right P [--background IMG] [--foreground IMG]\n"
+              "                 [--needle R,G,B] [--scale S] [--curve FILE [-y]] -o OUT.png\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ TEST_F(VuplayCommandLine, VersionAndHelpGoToStdoutAndExitZero) {
         EXPECT_EQ(Out().rfind("usage: vuplay [options] FILE...", 0), 0u) << Out();
         for (const char* option : {"--listen [SOURCE]", "--seconds S", "--version", "-h, --help"}) {
             EXPECT_NE(Out().find(option), std::string::npos) << option;
+        }
+        // It reads in a terminal of 80 columns without a line wrapped.
+        std::istringstream lines(Out());
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 79u) << line;
         }
         EXPECT_EQ(Err(), "");
     }

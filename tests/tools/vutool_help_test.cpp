@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,20 @@ TEST(VutoolHelp, EveryCommandAnswersHelpWithItsUsageOnStdout) {
             EXPECT_NE(run.out.find("-h, --help"), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("Exit status: 0 done, 1"), std::string::npos) << run.out;
             EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+// Every help reads in a terminal of 80 columns without a line wrapped.
+TEST(VutoolHelp, EveryHelpFitsEightyColumns) {
+    TempDir dir;
+    for (const char* command :
+         {"", "levels ", "frame ", "needles ", "render ", "settings ", "measure "}) {
+        const ToolResult run = run_vutool(dir.path(), std::string(command) + "--help");
+        ASSERT_EQ(run.status, 0) << command;
+        std::istringstream lines(run.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 79u) << command << ": " << line;
         }
     }
 }
