@@ -1,13 +1,16 @@
 #include "host/Console.h"
 
+#include <locale.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <vector>
 
 namespace vuplay {
@@ -30,9 +33,33 @@ int terminal_columns() {
     return size.ws_col;
 }
 
-// Where each character of `text` starts, and its end: a character is a
-// UTF-8 lead byte with its continuation bytes.
-std::vector<size_t> character_starts(const std::string& text) {
+// A character of a line: where it starts in the text and how many of the
+// terminal's columns it takes.
+struct Character {
+    size_t start;
+    int columns;
+};
+
+// The columns one character takes, as the C library's wcwidth says in a
+// UTF-8 locale of its own (the program's locale may be "C"): 2 for an East
+// Asian wide one, 0 for a combining mark; 1 where it cannot tell.
+int columns_of(const char* bytes, size_t size) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    if (utf8 == locale_t(0)) {
+        return 1;
+    }
+    const locale_t before = uselocale(utf8);
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const size_t used = std::mbrtowc(&wide, bytes, size, &state);
+    const int width = used == size_t(-1) || used == size_t(-2) ? 1 : wcwidth(wide);
+    uselocale(before);
+    return width < 0 ? 1 : width;
+}
+
+// The characters of `text` (a UTF-8 lead byte with its continuation bytes),
+// then its end with no columns.
+std::vector<Character> characters_of(const std::string& text) {
     std::vector<size_t> starts;
     for (size_t i = 0; i < text.size(); ++i) {
         if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
@@ -40,7 +67,42 @@ std::vector<size_t> character_starts(const std::string& text) {
         }
     }
     starts.push_back(text.size());
-    return starts;
+    std::vector<Character> characters;
+    for (size_t i = 0; i + 1 < starts.size(); ++i) {
+        characters.push_back({starts[i], columns_of(&text[starts[i]], starts[i + 1] - starts[i])});
+    }
+    characters.push_back({text.size(), 0});
+    return characters;
+}
+
+size_t columns_of(const std::vector<Character>& characters) {
+    size_t columns = 0;
+    for (const Character& c : characters) {
+        columns += size_t(c.columns);
+    }
+    return columns;
+}
+
+// The bytes of the longest start of `text` that takes at most `columns`.
+size_t start_within(const std::vector<Character>& characters, size_t columns) {
+    size_t used = 0;
+    size_t i = 0;
+    while (i + 1 < characters.size() && used + size_t(characters[i].columns) <= columns) {
+        used += size_t(characters[i].columns);
+        ++i;
+    }
+    return characters[i].start;
+}
+
+// Where the longest end of `text` that takes at most `columns` begins.
+size_t end_within(const std::vector<Character>& characters, size_t columns) {
+    size_t used = 0;
+    size_t i = characters.size() - 1;  // the end
+    while (i > 0 && used + size_t(characters[i - 1].columns) <= columns) {
+        --i;
+        used += size_t(characters[i].columns);
+    }
+    return characters[i].start;
 }
 
 }  // namespace
@@ -73,26 +135,24 @@ std::string fit_line(const std::string& name, const std::string& details, int co
         return name + details;
     }
     const size_t room = size_t(columns - 1);
-    const std::vector<size_t> nameStarts = character_starts(name);
-    const std::vector<size_t> detailStarts = character_starts(details);
-    const size_t nameWidth = nameStarts.size() - 1;
-    const size_t detailWidth = detailStarts.size() - 1;
+    const std::vector<Character> nameCharacters = characters_of(name);
+    const size_t nameWidth = columns_of(nameCharacters);
+    const size_t detailWidth = columns_of(characters_of(details));
     if (nameWidth + detailWidth <= room) {
         return name + details;
     }
-    // Room for the ellipsis and a character on each side of it, or the
-    // details go first.
+    // Room for the ellipsis and a column on each side of it, or the details
+    // go first.
     constexpr size_t kShortestName = 3;
     if (detailWidth + kShortestName > room) {
         const std::string line = name + details;
-        const std::vector<size_t> starts = character_starts(line);
-        return line.substr(0, starts[std::min(room, starts.size() - 1)]);
+        return line.substr(0, start_within(characters_of(line), room));
     }
-    const size_t keep = room - detailWidth - 1;  // characters of the name, besides "…"
+    const size_t keep = room - detailWidth - 1;  // columns of the name, besides "…"
     const size_t tail = keep / 2;
     const size_t head = keep - tail;
-    return name.substr(0, nameStarts[head]) + "\u2026" + name.substr(nameStarts[nameWidth - tail]) +
-           details;
+    return name.substr(0, start_within(nameCharacters, head)) + "\u2026" +
+           name.substr(end_within(nameCharacters, tail)) + details;
 }
 
 Console::Console() : fTerminal(isatty(STDERR_FILENO) == 1) {

@@ -58,7 +58,8 @@ std::string progress_details(double elapsedSeconds, double totalSeconds, bool pa
 // free, so that the terminal never wraps the line): a name too wide loses
 // its middle to "…", keeping its start and its end (the extension); details
 // too wide for even that are cut at their end. `columns` 0: unlimited. A
-// column is a character (UTF-8 sequences are never split).
+// character takes the columns a terminal gives it (two for an East Asian
+// wide one, none for a combining mark); UTF-8 sequences are never split.
 std::string fit_line(const std::string& name, const std::string& details, int columns);
 
 }  // namespace vuplay

@@ -31,6 +31,15 @@ TEST(ConsoleTest, ALineFitsItsColumnsLessOneByLosingTheMiddleOfTheName) {
         {"0123456789", "", 9, "0123\u2026789"},
         // Characters, not bytes: "é" is one.
         {"\u00e9t\u00e9 d'\u00e9t\u00e9.ogg", "  0:00", 12, "\u00e9t\u2026gg  0:00"},
+        // Columns, not characters: each of these six takes two, as a terminal
+        // shows them; 23 columns in 24 fit, and in 23 the name loses its middle.
+        {"\u65e5\u672c\u8a9e\u306e\u66f2\u540d.flac", "  0:01", 24,
+         "\u65e5\u672c\u8a9e\u306e\u66f2\u540d.flac  0:01"},
+        {"\u65e5\u672c\u8a9e\u306e\u66f2\u540d.flac", "  0:01", 23,
+         "\u65e5\u672c\u8a9e\u306e\u2026\u540d.flac  0:01"},
+        // A wide character that does not fit its half is left out whole.
+        {"\u65e5\u672c\u8a9e\u306e\u66f2\u540d.flac", "  0:01", 22,
+         "\u65e5\u672c\u8a9e\u2026\u540d.flac  0:01"},
         // No room for a name of three: the line is cut at its end.
         {"song.flac", "  0:01 / 3:00", 10, "song.flac"},
     };
