@@ -1,7 +1,8 @@
 // The glyph cache: one FreeType library, one face a weight (found through
-// fontconfig), and a bounded map of rendered glyphs. Everything here is
-// guarded by gMutex: FreeType faces are not safe to share between threads,
-// and views draw text from every window thread.
+// fontconfig), the faces fontconfig offers for the characters that one
+// lacks (a Japanese file name, say), and a bounded map of rendered glyphs.
+// Everything here is guarded by gMutex: FreeType faces are not safe to share
+// between threads, and views draw text from every window thread.
 #include "interface/GlyphCache.h"
 
 #include <fontconfig/fontconfig.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -32,6 +34,11 @@ struct State {
     bool libraryTried = false;
     Face faces[2];  // plain, bold
     std::unordered_map<uint64, std::shared_ptr<const Glyph>> glyphs;
+    // Faces for the characters the family lacks, by font file and index, and
+    // which of them draws a character (bold in the top bit; an empty name:
+    // none does). Both bounded as the glyphs are.
+    std::unordered_map<std::string, Face> fallbacks;
+    std::unordered_map<uint64, std::string> fallbackFor;
 };
 
 std::mutex gMutex;
@@ -61,6 +68,58 @@ std::string FindFontFile(bool bold, int* index) {
     return path;
 }
 
+// The font file (and its index, after a '#') that fontconfig picks for the
+// family at the weight among those that have the character; empty when none
+// has it.
+std::string FindFallbackFile(bool bold, uint32 codePoint) {
+    std::string name;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern == nullptr || wanted == nullptr || !FcCharSetAddChar(wanted, codePoint)) {
+        if (wanted != nullptr)
+            FcCharSetDestroy(wanted);
+        if (pattern != nullptr)
+            FcPatternDestroy(pattern);
+        return name;
+    }
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);  // the pattern holds its own reference
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    FcCharSet* has = nullptr;
+    int index = 0;
+    // The best match may still lack it: then no font here has it.
+    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+        FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+        FcCharSetHasChar(has, codePoint)) {
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
+            index = 0;
+        name = std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index);
+    }
+    if (match != nullptr)
+        FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return name;
+}
+
+// The face set to size, or null when it does not load or take the size.
+FT_Face Sized(Face& f, float size) {
+    if (f.face == nullptr)
+        return nullptr;
+    FT_F26Dot6 size26 = FT_F26Dot6(std::lround(std::clamp(size, 1.0f, kMaxSize) * 64));
+    if (f.size != size26) {
+        if (FT_Set_Char_Size(f.face, 0, size26, 72, 72) != 0)
+            return nullptr;
+        f.size = size26;
+    }
+    return f.face;
+}
+
 // The face of the weight set to size, or null. Called with gMutex held.
 FT_Face FaceAt(bool bold, float size) {
     if (gState == nullptr)
@@ -81,15 +140,33 @@ FT_Face FaceAt(bool bold, float size) {
         if (path.empty() || FT_New_Face(s.library, path.c_str(), index, &f.face) != 0)
             f.face = nullptr;
     }
-    if (f.face == nullptr)
-        return nullptr;
-    FT_F26Dot6 size26 = FT_F26Dot6(std::lround(std::clamp(size, 1.0f, kMaxSize) * 64));
-    if (f.size != size26) {
-        if (FT_Set_Char_Size(f.face, 0, size26, 72, 72) != 0)
-            return nullptr;
-        f.size = size26;
+    return Sized(f, size);
+}
+
+// A face that has the character the family's face lacks, set to size, or
+// null. Called with gMutex held, after FaceAt.
+FT_Face FallbackAt(bool bold, float size, uint32 codePoint) {
+    State& s = *gState;
+    const uint64 key = (bold ? 1ull << 63 : 0) | codePoint;
+    auto known = s.fallbackFor.find(key);
+    if (known == s.fallbackFor.end()) {
+        if (s.fallbackFor.size() >= kMaxGlyphs)
+            s.fallbackFor.clear();
+        known = s.fallbackFor.emplace(key, FindFallbackFile(bold, codePoint)).first;
     }
-    return f.face;
+    const std::string& name = known->second;
+    if (name.empty())
+        return nullptr;
+    Face& f = s.fallbacks[name];
+    if (!f.tried) {
+        f.tried = true;
+        const size_t hash = name.rfind('#');
+        const std::string path = name.substr(0, hash);
+        const long index = std::strtol(name.c_str() + hash + 1, nullptr, 10);
+        if (FT_New_Face(s.library, path.c_str(), index, &f.face) != 0)
+            f.face = nullptr;
+    }
+    return Sized(f, size);
 }
 
 std::shared_ptr<const Glyph> Render(FT_Face face, uint32 codePoint) {
@@ -130,6 +207,10 @@ std::shared_ptr<const Glyph> Get(bool bold, float size, uint32 codePoint) {
     FT_Face face = FaceAt(bold, size);
     if (face == nullptr)
         return nullptr;
+    if (FT_Get_Char_Index(face, codePoint) == 0) {
+        if (FT_Face fallback = FallbackAt(bold, size, codePoint))
+            face = fallback;  // else the family's own "missing" box
+    }
     std::shared_ptr<const Glyph> glyph = Render(face, codePoint);
     if (gState->glyphs.size() >= kMaxGlyphs)
         gState->glyphs.clear();

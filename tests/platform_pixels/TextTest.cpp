@@ -1,5 +1,7 @@
 // Text: measured widths match what DrawString inks and advances, from any
-// number of threads at once.
+// number of threads at once; a character the face lacks comes from a font
+// that has it.
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -90,6 +92,49 @@ TEST(Text, InvalidUtf8BytesAreSkippedAndLengthIsHonoured) {
     EXPECT_EQ(font.StringWidth("\xE2\x82"), 0);  // a character cut short
     EXPECT_EQ(font.StringWidth("abcdef", 2), font.StringWidth("ab"));
     EXPECT_EQ(font.StringWidth(nullptr), 0);
+}
+
+// Whether any font fontconfig knows has the character.
+bool some_font_has(uint32 codePoint) {
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, codePoint);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcObjectSet* fields = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, fields);
+    const bool has = fonts != nullptr && fonts->nfont > 0;
+    if (fonts != nullptr)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(fields);
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return has;
+}
+
+// A file name in a script the interface's face lacks (Japanese, say, on a
+// desktop with a font for it) shows its letters, not the face's empty boxes:
+// here a mathematical script A, which DejaVu Sans lacks and DejaVu Math has,
+// against a character no font has.
+TEST(Text, ACharacterTheFaceLacksComesFromAFontThatHasIt) {
+    const char* script_a = "\xF0\x9D\x92\x9C";  // U+1D49C
+    const char* nowhere = "\xF4\x8F\xBF\xBD";   // U+10FFFD, private use
+    if (!some_font_has(0x1D49C) || some_font_has(0x10FFFD)) {
+        GTEST_SKIP() << "no font here has U+1D49C (fonts-dejavu-extra has it)";
+    }
+    const uint32 white = Pixel(255, 255, 255);
+    auto ink = [&](const char* text) {
+        GuardedSpan target(40, 30, white);
+        DrawState state;
+        state.clip = target.span.Bounds();
+        painter::DrawString(target.span, state, *be_plain_font, text, 4, BPoint(5, 20));
+        std::vector<uint32> pixels;
+        for (int32 y = 0; y < 30; y++)
+            for (int32 x = 0; x < 40; x++)
+                pixels.push_back(target.At(x, y));
+        return pixels;
+    };
+    EXPECT_NE(ink(script_a), ink(nowhere)) << "drawn as the missing-glyph box";
+    EXPECT_GT(be_plain_font->StringWidth(script_a), 0);
 }
 
 TEST(Text, ManyThreadsDrawTheSameTextAlike) {
