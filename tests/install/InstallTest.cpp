@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -370,6 +371,104 @@ TEST(InstallTest, ManualPagesRenderWithoutWarningsAndNameEveryOptionOfTheirProgr
             }
         }
     }
+}
+
+// The command lines the README and docs/ show, as "vuplay ..." or "vutool
+// COMMAND ...", in code blocks (a line ending in "\\" goes on) or inline
+// code: each with the options it names.
+std::vector<std::vector<std::string>> documented_command_lines(const std::string& markdown) {
+    std::vector<std::string> texts;
+    std::istringstream lines(markdown);
+    bool block = false;
+    std::string pending;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("```", 0) == 0) {
+            block = !block;
+            continue;
+        }
+        if (block) {
+            const bool goesOn = !line.empty() && line.back() == '\\';
+            pending += goesOn ? line.substr(0, line.size() - 1) + " " : line;
+            if (!goesOn) {
+                texts.push_back(pending);
+                pending.clear();
+            }
+            continue;
+        }
+        for (size_t open = line.find('`'); open != std::string::npos;) {
+            const size_t close = line.find('`', open + 1);
+            if (close == std::string::npos) {
+                break;
+            }
+            texts.push_back(line.substr(open + 1, close - open - 1));
+            open = line.find('`', close + 1);
+        }
+    }
+    std::vector<std::vector<std::string>> commands;
+    const std::regex program(R"((^|[\s|$])(vuplay|vutool)\s)");
+    for (const std::string& text : texts) {
+        std::smatch found;
+        if (!std::regex_search(text, found, program)) {
+            continue;
+        }
+        // The words from the program to a comment, a pipe or the line's end.
+        std::string rest = text.substr(size_t(found.position(2)));
+        rest = rest.substr(0, std::min(rest.find(" #"), rest.find(" |")));
+        std::vector<std::string> words;
+        std::istringstream split(rest);
+        for (std::string word; split >> word;) {
+            word.erase(std::remove(word.begin(), word.end(), '['), word.end());
+            word.erase(std::remove(word.begin(), word.end(), ']'), word.end());
+            words.push_back(word.substr(0, word.find('=')));
+        }
+        commands.push_back(words);
+    }
+    return commands;
+}
+
+// Every option a command line of the README or docs/ gives is one the
+// program (or the vutool command) takes: what a user copies runs.
+TEST(InstallTest, TheDocumentsCommandLinesUseOptionsTheProgramsTake) {
+    std::map<std::string, std::vector<std::string>> takes;
+    auto options_of = [&](const std::vector<std::string>& argv) -> const std::vector<std::string>& {
+        std::string key;
+        for (const std::string& word : argv) {
+            key += word + " ";
+        }
+        if (!takes.count(key)) {
+            std::vector<std::string> with = argv;
+            with.push_back("--help");
+            takes[key] = options_in_help(run(with).out);
+        }
+        return takes[key];
+    };
+    const std::vector<std::string> commands = commands_in_help(run({VUTOOL_PATH, "--help"}).out);
+    int checked = 0;
+    for (const char* file :
+         {"README.md", "docs/vutool.md", "docs/videos.md", "docs/meter-types.md"}) {
+        SCOPED_TRACE(file);
+        for (const std::vector<std::string>& words :
+             documented_command_lines(read_text(std::string(SOURCE_DIR "/") + file))) {
+            std::vector<std::string> argv = {words[0] == "vuplay" ? VUPLAY_PATH : VUTOOL_PATH};
+            if (words[0] == "vutool") {
+                if (words.size() < 2 ||
+                    std::find(commands.begin(), commands.end(), words[1]) == commands.end()) {
+                    continue;  // "vutool COMMAND --help", "vutool --version"
+                }
+                argv.push_back(words[1]);
+            }
+            const std::vector<std::string>& options = options_of(argv);
+            for (const std::string& word : words) {
+                if (word.rfind("--", 0) == 0 && word.size() > 2) {
+                    ++checked;
+                    EXPECT_NE(std::find(options.begin(), options.end(), word), options.end())
+                        << words[0] << (argv.size() > 1 ? " " + words[1] : "") << " takes no "
+                        << word;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 40) << "the documents' command lines were not found";
 }
 
 TEST(InstallTest, TheDesktopEntryIsValidAndMetersWhatTheDesktopPlays) {
