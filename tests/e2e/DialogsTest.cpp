@@ -4,6 +4,9 @@
 // a pop-up menu opened by a right click is an override-redirect window at
 // the pointer, delivers the clicked item's message, and closes without one
 // on a click outside or Escape.
+#include <signal.h>
+
+#include <cstdlib>
 #include <ostream>
 
 #include "tests/e2e/E2eTest.h"
@@ -134,6 +137,10 @@ struct MenuCase {
     int item;                        // clicked, -1: none
     std::vector<std::string> input;  // xdotool's arguments when no item is clicked
     const char* chosen;              // the label that reaches the window, null: none
+    // The program is stopped while the input is given and until a window
+    // manager has given the focus back (openbox does when it went to
+    // nobody): a slow machine's program reads of the change late.
+    bool busy = false;
     friend void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -183,7 +190,21 @@ TEST_P(MenuTest, ARightClickOpensTheMenuAtThePointerAndItClosesAsTheUserSays) {
                 arg = WindowId("Other");
             }
         }
-        Tool(argv);
+        if (c.busy) {
+            std::string parent = WindowId("Parent");
+            kill(program->Pid(), SIGSTOP);
+            Tool(argv);
+            if (managed) {
+                EXPECT_TRUE(wait_until([&] {
+                    RunResult focus = fSession->Tool({"xdotool", "getwindowfocus"});
+                    return focus.status == 0 && std::strtoul(focus.out.c_str(), nullptr, 10) ==
+                                                    std::stoul(parent, nullptr, 16);
+                })) << "openbox did not give the focus back";
+            }
+            kill(program->Pid(), SIGCONT);
+        } else {
+            Tool(argv);
+        }
     }
     EXPECT_TRUE(wait_until([&] {
         program->Send("menu?");
@@ -217,7 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
             MenuCase{"Escape", -1, {"key", "Escape"}, nullptr},
             // As when the user clicks a Wayland desktop or
             // program, which an X grab cannot see.
-            MenuCase{"FocusGoesElsewhere", -1, {"windowfocus", "ROOT"}, nullptr})),
+            MenuCase{"FocusGoesElsewhere", -1, {"windowfocus", "ROOT"}, nullptr},
+            MenuCase{"FocusGoesElsewhereWhileTheProgramIsBusy",
+                     -1,
+                     {"windowfocus", "ROOT"},
+                     nullptr,
+                     true})),
     [](const auto& info) {
         return std::string(std::get<0>(info.param) ? "Openbox" : "NoWm") + "_" +
                std::get<1>(info.param).name;

@@ -108,7 +108,8 @@ X11Driver::X11Driver(Display* display, Visual* visual, DisplayEvents* events)
     fHelper = XCreateWindow(fDisplay, fRoot, -10, -10, 1, 1, 0, 24, InputOutput, fVisual,
                             CWEventMask | CWColormap | CWBorderPixel, &attributes);
     fGC = XCreateGC(fDisplay, fHelper, 0, nullptr);
-    XSelectInput(fDisplay, fRoot, PropertyChangeMask);
+    // The root's focus events tell the focus went to nobody (see OnFocusOut).
+    XSelectInput(fDisplay, fRoot, PropertyChangeMask | FocusChangeMask);
 
     // Text input through the input method where one opens (the locale's
     // own, else Xlib's built-in one); XLookupString otherwise.

@@ -218,6 +218,14 @@ void X11Driver::OnButton(XButtonEvent& event, bool press) {
 // The focus left for another program or the desktop (not for another of our
 // windows, nor for a grab): open menus close. A Wayland desktop's clicks
 // never reach an X pointer grab; the focus leaving is all X hears of them.
+//
+// Where it went is read from the events of the same change, which the server
+// sends us one after the other: once a round trip has come back they are all
+// queued, and a FocusIn on another of our windows next means it stayed with
+// us. Anything else next (the root's FocusIn when it went to nobody, nothing
+// when it went to another program) means it left. The focus as it is now
+// would not tell: by the time we look, a window manager may have given it
+// back to us (openbox does when it went to nobody), and the menu would stay.
 void X11Driver::OnFocusOut(XFocusChangeEvent& event) {
     XWindow* window = FindX(event.window);
     if (!window) {
@@ -230,12 +238,15 @@ void X11Driver::OnFocusOut(XFocusChangeEvent& event) {
         event.detail == NotifyPointer) {
         return;
     }
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(fDisplay, &focus, &revert);
-    if (focus == None || focus == PointerRoot || !FindX(focus)) {
-        fEvents->FocusLeft();
+    XSync(fDisplay, False);
+    if (XEventsQueued(fDisplay, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(fDisplay, &next);
+        if (next.type == FocusIn && next.xfocus.window != fRoot && FindX(next.xfocus.window)) {
+            return;
+        }
     }
+    fEvents->FocusLeft();
 }
 
 void X11Driver::OnMotion(XMotionEvent& event) {
