@@ -4,8 +4,12 @@
 // null sink loaded through the pulse server, stopped by their pids. Skipped,
 // saying why, where they are not installed or do not come up.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -23,9 +27,28 @@
 namespace vuplay {
 namespace {
 
-constexpr const char* kPrograms[] = {"/usr/bin/pipewire", "/usr/bin/wireplumber",
-                                     "/usr/bin/pipewire-pulse"};
+constexpr const char* kPipeWire = "/usr/bin/pipewire";
+constexpr const char* kWirePlumber = "/usr/bin/wireplumber";
+constexpr const char* kPipeWirePulse = "/usr/bin/pipewire-pulse";
+constexpr const char* kPrograms[] = {kPipeWire, kWirePlumber, kPipeWirePulse};
 constexpr const char* kPactl = "/usr/bin/pactl";
+
+// A server listens on the socket at `path`: a connection to it is taken.
+bool accepts_connections(const std::string& path) {
+    sockaddr_un address{};
+    if (path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool taken =
+        fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return taken;
+}
 
 class PrivatePipeWire {
 public:
@@ -44,27 +67,44 @@ public:
             fWhy = "no private session bus";
             return false;
         }
-        const ChildEnvironment env = Environment();
         ++fStarts;
-        for (const char* program : kPrograms) {
-            fServers.push_back(std::make_unique<RunningProgram>(
-                std::vector<std::string>{program}, env,
-                fDir.File(std::filesystem::path(program).filename().string() + "-" +
-                          std::to_string(fStarts) + ".log")));
+        // The session manager and the pulse server connect to pipewire once,
+        // as they start: a wireplumber started before pipewire listens gives
+        // up at once ("Failed to connect to PipeWire"), and then no stream is
+        // ever linked to a sink.
+        StartProgram(kPipeWire);
+        if (!eventually([&] { return accepts_connections(fDir.File("run/pipewire-0")); })) {
+            fWhy = "pipewire did not listen: " + read_text(Log(kPipeWire));
+            return false;
         }
+        StartProgram(kWirePlumber);
+        StartProgram(kPipeWirePulse);
         // The pulse server is up once a client can load the sink through it.
+        const ChildEnvironment client = Environment().Set("PULSE_SERVER", fServer);
         const bool loaded = eventually(
             [&] {
                 RunningProgram load({kPactl, "load-module", "module-null-sink", "sink_name=null"},
-                                    Environment().Set("PULSE_SERVER", fServer),
-                                    fDir.File("pactl.log"));
+                                    client, fDir.File("pactl.log"), fDir.File("module"));
                 return load.Wait(5s) == 0;
             },
             10s);
         if (!loaded) {
             fWhy = "pipewire-pulse did not take a null sink: " + read_text(fDir.File("pactl.log"));
+            return false;
         }
-        return loaded;
+        // The session manager has taken the sink once it made it the
+        // default, as a desktop's has: streams are linked to it from then on.
+        const bool chosen = eventually(
+            [&] {
+                RunningProgram ask({kPactl, "get-default-sink"}, client, fDir.File("pactl.log"),
+                                   fDir.File("default-sink"));
+                return ask.Wait(5s) == 0 && read_text(fDir.File("default-sink")) == "null\n";
+            },
+            10s);
+        if (!chosen) {
+            fWhy = "wireplumber did not take the null sink: " + read_text(Log(kWirePlumber));
+        }
+        return chosen;
     }
     // As `systemctl --user stop` does to the three.
     void Stop() {
@@ -79,6 +119,15 @@ public:
     const std::string& Why() const { return fWhy; }
 
 private:
+    std::string Log(const char* program) const {
+        return fDir.File(std::filesystem::path(program).filename().string() + "-" +
+                         std::to_string(fStarts) + ".log");
+    }
+    void StartProgram(const char* program) {
+        fServers.push_back(std::make_unique<RunningProgram>(std::vector<std::string>{program},
+                                                            Environment(), Log(program)));
+    }
+
     // Everything that could lead the servers, or a client, to a desktop's own
     // is replaced or removed.
     ChildEnvironment Environment() const {
