@@ -1,7 +1,10 @@
 // BRadioButton: the round button drawn, and one of a group chosen.
 #include "interface/RadioButton.h"
 
+#include <vector>
+
 #include "interface/ControlLook.h"
+#include "interface/InterfaceDefs.h"
 
 using namespace control_look;
 
@@ -23,6 +26,34 @@ void BRadioButton::SetValue(int32 value) {
     }
     if (value != Value()) {
         MarkedControl::SetValue(value);
+    }
+}
+
+void BRadioButton::KeyDown(const char* bytes, int32 numBytes) {
+    const char key = numBytes == 1 ? bytes[0] : 0;
+    const int step = key == B_DOWN_ARROW || key == B_RIGHT_ARROW ? 1
+                     : key == B_UP_ARROW || key == B_LEFT_ARROW  ? -1
+                                                                 : 0;
+    BView* parent = Parent();
+    if (step == 0 || !IsEnabled() || !parent) {
+        MarkedControl::KeyDown(bytes, numBytes);
+        return;
+    }
+    std::vector<BRadioButton*> group;
+    size_t self = 0;
+    for (int32 i = 0; i < parent->CountChildren(); ++i) {
+        auto* button = dynamic_cast<BRadioButton*>(parent->ChildAt(i));
+        if (button == this) {
+            self = group.size();
+        }
+        if (button && (button == this || button->IsEnabled())) {
+            group.push_back(button);
+        }
+    }
+    BRadioButton* next = group[(self + group.size() + size_t(step)) % group.size()];
+    if (next != this) {
+        next->MakeFocus(true);
+        next->Act();
     }
 }
 

@@ -204,9 +204,9 @@ TEST(CheckBoxTest, EachToggleByClickOrSpaceSendsOnce) {
     quit(window);
 }
 
-// One radio button of a group on at a time: a click or Space on one that is
-// off turns it on, the one that was on off, and sends once; the one already
-// on sends nothing. A radio button of another parent is another group.
+// One radio button of a group on at a time: a click, Space or an arrow key
+// turns one on, the one that was on off, and sends once; the one already on
+// sends nothing. A radio button of another parent is another group.
 TEST(RadioButtonTest, ChoosingOneOfAGroupTurnsTheOthersOffAndSendsOnce) {
     robot::Robot robot;
     auto* window = new ControlWindow("Radio buttons");
@@ -253,6 +253,23 @@ TEST(RadioButtonTest, ChoosingOneOfAGroupTurnsTheOthersOffAndSendsOnce) {
     window->Settle();
     EXPECT_EQ(values(), (std::vector<int32>{1, 0, 0, 1}));
     EXPECT_EQ(window->Count(kInvoked), 2u);
+
+    // The arrows move the focus and the choice along the group, round its
+    // ends, past a disabled button; each move sends once.
+    locked(window, [&] {
+        group[1]->SetEnabled(false);
+        return group[0]->MakeFocus(true), 0;
+    });
+    robot.TypeKey(B_DOWN_ARROW);
+    ASSERT_TRUE(WaitFor([&] { return window->Count(kInvoked) == 3; }));
+    EXPECT_EQ(values(), (std::vector<int32>{0, 0, 1, 1})) << "past the disabled one";
+    robot.TypeKey(B_RIGHT_ARROW);
+    ASSERT_TRUE(WaitFor([&] { return window->Count(kInvoked) == 4; }));
+    EXPECT_EQ(values(), (std::vector<int32>{1, 0, 0, 1})) << "round from the last";
+    robot.TypeKey(B_UP_ARROW);
+    ASSERT_TRUE(WaitFor([&] { return window->Count(kInvoked) == 5; }));
+    EXPECT_EQ(values(), (std::vector<int32>{0, 0, 1, 1}));
+    EXPECT_EQ(locked(window, [&] { return window->CurrentFocus(); }), group[2]);
     quit(window);
 }
 
