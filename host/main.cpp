@@ -24,6 +24,7 @@
 #include "host/Player.h"
 #include "host/PluginHost.h"
 #include "host/PulseSources.h"
+#include "host/RunOnlySettings.h"
 #include "host/Snapshot.h"
 #include "host/StandardOutput.h"
 #include "host/StopSignal.h"
@@ -37,6 +38,7 @@
 #include "plugin/MeterOverride.h"
 #include "server/DisplayScale.h"
 #include "server/Server.h"
+#include "storage/StateFile.h"
 #ifdef VUPLAY_HAVE_JACK
 #include "host/audio/JackInput.h"
 #endif
@@ -337,10 +339,26 @@ int run(const Options& options, bool displayChosen) {
     // The meter settings asked for go into the settings file the add-on
     // reads as it is created. A file that is not the meter's is left alone
     // (the meter says what it does with it) and the run goes on without them.
-    if (!options.meter.Empty() &&
-        !override_meter_settings(settingsDir + "/vis_VU Meter Preferences", options.meter,
-                                 &error)) {
-        console.Notice(error);
+    // Where the file cannot take them, the add-on is given a copy of this
+    // run's own instead, removed at the end: the user's file stays as it is.
+    // Declared before the add-on, so the copy goes after the add-on saved.
+    RunOnlySettings runOnly;
+    std::string addOnSettingsDir = settingsDir;
+    if (!options.meter.Empty()) {
+        const MeterOverrideResult applied =
+            override_meter_settings(settingsDir + "/" + meter_settings_file_name(), options.meter);
+        if (!applied.message.empty()) {
+            console.Notice(applied.message);
+        }
+        if (applied.outcome == MeterOverrideResult::Outcome::kRunOnly) {
+            if (runOnly.Make(meter_settings_file_name(), applied.settings, &error)) {
+                addOnSettingsDir = runOnly.Folder();
+            } else {
+                console.Notice(error + ": the meter settings were not set");
+                // The add-on opens the same name again and tells the same.
+                take_state_file_notices();
+            }
+        }
     }
 
     std::unique_ptr<LoadedAddOn> addOn = LoadedAddOn::Load(pluginPath, &error);
@@ -349,7 +367,7 @@ int run(const Options& options, bool displayChosen) {
         return kExitFailure;
     }
     HostHandler handler(stop);
-    VisualizationPlugin* plugin = addOn->Create(settingsDir, &error);
+    VisualizationPlugin* plugin = addOn->Create(addOnSettingsDir, &error);
     if (!plugin) {
         console.Notice(error);
         return kExitFailure;
