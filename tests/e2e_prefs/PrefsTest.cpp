@@ -68,13 +68,8 @@ protected:
         })) << "the preferences window never drew";
         // The preferences window opens over the meter: drag the meter by its
         // uncovered corner to where both show whole.
-        const int grabX = 10;
-        const int grabY = 10;
-        Tool({"xdotool", "mousemove", num(fMeter.x + grabX), num(fMeter.y + grabY), "mousedown",
-              "1"});
-        Tool({"xdotool", "mousemove", num(fMeter.x + 300), num(fMeter.y + 300)});
-        Tool({"xdotool", "mousemove", num(kMeterAt + grabX), num(kMeterAt + grabY)});
-        Tool({"xdotool", "mouseup", "1"});
+        ASSERT_TRUE(
+            Drag("METER", fMeter.x + 10, fMeter.y + 10, kMeterAt - fMeter.x, kMeterAt - fMeter.y));
         ASSERT_TRUE(WaitForGeometry("METER", kMeterAt, kMeterAt, 300, 100));
         fMeter = *fSession->WindowGeometry("METER");
     }
