@@ -112,6 +112,7 @@ TEST_F(GalleryTest, DraggedSliderReportsEachStepAndOneInvocationArrowKeysStepIt)
     // Tab from the focused text field until the slider has the focus; the
     // arrows then step it by its key increment, one invocation a press.
     Click("focused");
+    ASSERT_TRUE(WaitForFocus("Controls Gallery"));
     bool focused = false;
     for (int i = 0; i < 8 && !focused; ++i) {
         Keys({"Tab"});
@@ -162,6 +163,7 @@ TEST_F(GalleryTest, ClicksToggleACheckBoxInvokeAButtonAndPickTheColourUnderThePo
 
 TEST_F(GalleryTest, TypedTextCommitsOnEnterThoughTheWindowHasADefaultButtonAndOnTab) {
     Click("labelled");
+    ASSERT_TRUE(WaitForFocus("Controls Gallery"));  // not the file panel, which opened last
     Keys({"ctrl+a"});
     Tool({"xdotool", "type", "--delay", "20", "typed here"});
     // The window has a default button ("Open"), but Enter in a text field

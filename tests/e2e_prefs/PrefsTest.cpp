@@ -129,6 +129,9 @@ protected:
         ShowAppearance(Name() + "-appearance");
         Click(Control("frame", "DefaultBackBox"));
         Click(Control("frame", "BackFileEntry"));
+        // The meter had the focus from its drag: keys go to this window once
+        // openbox has given it the focus for the clicks.
+        ASSERT_TRUE(WaitForFocus("Meter Preferences"));
         Keys({"ctrl+a"});
         Type(path.string());
     }
@@ -264,6 +267,7 @@ TEST_F(PrefsTest, ATypedBackgroundShowsAtOnceAndAWrongWidthRaisesTheAlert) {
         Shot now = fSession->Screenshot(Name() + "-alert");
         return now.Valid() && now.At(alert.x + 2, alert.y + alert.height - 3) != 0;
     }));
+    ASSERT_TRUE(WaitForFocus("ERR"));
     Keys({"Return"});
     EXPECT_TRUE(wait_gone(*fSession, "ERR")) << "Enter did not answer the alert";
 }
