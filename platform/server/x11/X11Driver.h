@@ -149,6 +149,9 @@ private:
     void GrabForMenu();
     void SetSizeHints(const XWindow& window);
     Window DialogOwner(const WindowDescription& description) const;
+    // Whether a window manager runs (fManaged, fManagerCheck), then its
+    // desktops.
+    void ReadManager();
     void ReadDesktops();
     Window ActiveXid() const;
 
@@ -254,11 +257,12 @@ private:
     int fShmCompletion = -1;  // the event type of a SHM completion
     int fRandrEvents = -1;    // RandR's first event type; -1 without RandR 1.5
     XIM fInputMethod = nullptr;
-    Window fHelper = None;       // unmapped: owns the clipboard selection
-    bool fManaged = false;       // a window manager runs
-    Window fMenuGrab = None;     // the shown pop-up menu that holds the pointer
-    bool fDesktops = false;      // ... and it offers EWMH desktops
-    bool fManagerMoves = false;  // ... and moves windows on request (_NET_WM_MOVERESIZE)
+    Window fHelper = None;        // unmapped: owns the clipboard selection
+    bool fManaged = false;        // a window manager runs
+    Window fManagerCheck = None;  // ... and this is its EWMH check window
+    Window fMenuGrab = None;      // the shown pop-up menu that holds the pointer
+    bool fDesktops = false;       // ... and it offers EWMH desktops
+    bool fManagerMoves = false;   // ... and moves windows on request (_NET_WM_MOVERESIZE)
     // The primary button held down on one of our windows (where, in root
     // coordinates), and the window whose drag the window manager carries.
     struct Press {

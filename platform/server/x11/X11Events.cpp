@@ -132,6 +132,14 @@ void X11Driver::HandleEvent(XEvent& event) {
                 }
             }
             break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == fManagerCheck && fManagerCheck != None) {
+                // The window manager quit: from now on the program gives
+                // the focus itself.
+                ReadDesktops();
+                ReadManagerFeatures();
+            }
+            break;
         case UnmapNotify:
             // Also a desktop switch: that is not the user hiding the window,
             // so the core hears nothing of it.

@@ -346,11 +346,35 @@ void X11Driver::DoCapture(int32 id, bool captured) {
     }
 }
 
-void X11Driver::ReadDesktops() {
+void X11Driver::ReadManager() {
+    // A window manager runs while the window the root's check property
+    // names is there and names itself (EWMH): one that quit or crashed
+    // leaves the root's property behind, and a program that went on asking
+    // it for the focus would never get it again. The check window's end is
+    // watched, so that its going is heard at once.
+    fManagerCheck = None;
     unsigned long check = 0;
+    if (read_cardinal(fDisplay, fRoot, fAtoms.netSupportingWmCheck, &check) && check) {
+        ErrorTrap trap(fDisplay);  // the window may be gone
+        unsigned long named = 0;
+        const bool live =
+            read_cardinal(fDisplay, Window(check), fAtoms.netSupportingWmCheck, &named) &&
+            named == check;
+        if (live) {
+            XSelectInput(fDisplay, Window(check), StructureNotifyMask);
+        }
+        XSync(fDisplay, False);
+        if (live && !trap.Failed()) {
+            fManagerCheck = Window(check);
+        }
+    }
+    fManaged = fManagerCheck != None;
+}
+
+void X11Driver::ReadDesktops() {
     unsigned long count = 0;
     unsigned long current = 0;
-    fManaged = read_cardinal(fDisplay, fRoot, fAtoms.netSupportingWmCheck, &check) && check;
+    ReadManager();
     fDesktops = fManaged && read_cardinal(fDisplay, fRoot, fAtoms.netNumberOfDesktops, &count) &&
                 count >= 1;
     if (!fDesktops) {

@@ -247,6 +247,12 @@ XSession::~XSession() {
     }
 }
 
+void XSession::StopWindowManager() {
+    if (fWindowManager) {
+        fWindowManager->Stop();
+    }
+}
+
 void XSession::KillServer() {
     if (fServer) {
         kill(fServer->Pid(), SIGKILL);

@@ -82,6 +82,12 @@ public:
     // The whole screen, saved as <output dir>/<name>.png and read back.
     Shot Screenshot(const std::string& name);
 
+    // Ends the window manager (SIGTERM), as one that is replaced or quits
+    // leaves the display: its windows back on the root, and its EWMH check
+    // property (_NET_SUPPORTING_WM_CHECK) still on the root, naming a window
+    // that is gone.
+    void StopWindowManager();
+
     // Ends the X server at once (SIGKILL), as a crash would: for what a
     // program does when its display goes away. The session is of no use
     // afterwards.
