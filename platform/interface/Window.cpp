@@ -158,11 +158,17 @@ void BWindow::Show() {
     Lock();
     if (--fShowLevel == 0) {
         if (!fPlaced) {
-            // Where the program put it, unless that is off the monitors.
+            // Where the program put it, unless that is off the monitors, and
+            // at a scale at which it fits the one it opens on.
             fPlaced = true;
-            BRect placed = the_server().PlaceOnMonitors(fServerId);
+            float scale = fScale;
+            BRect placed = the_server().PlaceOnMonitors(fServerId, &scale);
             if (placed.IsValid()) {
                 fFrame.OffsetTo(placed.LeftTop());
+            }
+            if (scale != fScale) {
+                fScale = scale;
+                ResizeBuffer();
             }
         }
         the_server().ShowWindow(fServerId, true);

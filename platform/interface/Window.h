@@ -174,7 +174,7 @@ private:
     window_feel fFeel = B_NORMAL_WINDOW_FEEL;
     uint32 fFlags = 0;
     int32 fServerId = -1;
-    float fScale = 1;  // set at construction
+    float fScale = 1;  // set at construction; smaller at the first Show where it would not fit
     bool fRunning = false;
     int32 fShowLevel = 1;               // shown while not above 0
     bool fPlaced = false;               // moved onto the monitors when first shown

@@ -158,6 +158,11 @@ public:
     // whole screen where the display says nothing of monitors. Called with
     // the registry lock held; never waits for a display thread.
     virtual std::vector<BRect> Monitors() const { return {ScreenFrame()}; }
+    // The part of the screen windows are meant to cover, without the
+    // desktop's panels and docks (X: the window manager's _NET_WORKAREA);
+    // the whole screen where the display says nothing of it. Called with the
+    // registry lock held; never waits for a display thread.
+    virtual BRect WorkArea() const { return ScreenFrame(); }
     // The scale the display itself gives its windows (a Wayland output's:
     // its pixels per logical unit), which programs draw at unless told
     // otherwise; 0 where it gives none (X leaves it to Xft.dpi).

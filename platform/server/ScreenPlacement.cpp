@@ -1,6 +1,10 @@
 #include "server/ScreenPlacement.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "server/Decoration.h"
+#include "server/Driver.h"
 
 namespace server {
 namespace {
@@ -66,19 +70,19 @@ double shift(double low, double high, double from, double to) {
     return high > to ? to - high : 0;
 }
 
-}  // namespace
-
-BPoint offset_onto_monitors(BRect outer, const std::vector<BRect>& monitors) {
+std::vector<Area> valid_areas(const std::vector<BRect>& monitors) {
     std::vector<Area> areas;
     for (const BRect& monitor : monitors) {
         if (monitor.IsValid()) {
             areas.emplace_back(monitor);
         }
     }
-    const Area window(outer);
-    if (window.Empty() || areas.empty() || shown_whole(window, areas)) {
-        return BPoint(0, 0);
-    }
+    return areas;
+}
+
+// The one of `areas` (not empty) that shows the most of `window`, or the
+// closest where none shows any.
+const Area& nearest_area(const Area& window, const std::vector<Area>& areas) {
     const Area* nearest = &areas.front();
     for (const Area& area : areas) {
         const double shown = (window & area).Size(), best = (window & *nearest).Size();
@@ -87,8 +91,47 @@ BPoint offset_onto_monitors(BRect outer, const std::vector<BRect>& monitors) {
             nearest = &area;
         }
     }
-    return BPoint(float(shift(window.left, window.right, nearest->left, nearest->right)),
-                  float(shift(window.top, window.bottom, nearest->top, nearest->bottom)));
+    return *nearest;
+}
+
+}  // namespace
+
+BPoint offset_onto_monitors(BRect outer, const std::vector<BRect>& monitors) {
+    const std::vector<Area> areas = valid_areas(monitors);
+    const Area window(outer);
+    if (window.Empty() || areas.empty() || shown_whole(window, areas)) {
+        return BPoint(0, 0);
+    }
+    const Area& nearest = nearest_area(window, areas);
+    return BPoint(float(shift(window.left, window.right, nearest.left, nearest.right)),
+                  float(shift(window.top, window.bottom, nearest.top, nearest.bottom)));
+}
+
+BRect monitor_for(BRect outer, const std::vector<BRect>& monitors) {
+    const std::vector<Area> areas = valid_areas(monitors);
+    if (areas.empty()) {
+        return BRect();
+    }
+    const Area& nearest = nearest_area(Area(outer), areas);
+    return BRect(float(nearest.left), float(nearest.top), float(nearest.right - 1),
+                 float(nearest.bottom - 1));
+}
+
+float fitting_scale(const WindowDescription& description, const std::vector<BRect>& areas) {
+    const BRect area = monitor_for(decorated_frame(description), areas);
+    if (!area.IsValid()) {
+        return description.scale;
+    }
+    // In quarters, from the window's own scale down.
+    WindowDescription trial = description;
+    for (int quarters = int(std::lround(description.scale * 4)); quarters > 4; --quarters) {
+        trial.scale = float(quarters) / 4;
+        const BRect outer = decorated_frame(trial);
+        if (outer.Width() <= area.Width() && outer.Height() <= area.Height()) {
+            return trial.scale;
+        }
+    }
+    return std::min(description.scale, 1.0f);
 }
 
 }  // namespace server

@@ -2,7 +2,8 @@
 // frame lies partly or wholly outside all of them (a saved position from a monitor
 // since unplugged, a larger display) is moved just enough to lie wholly on the
 // nearest one. A window that the monitors show whole, even across two of them,
-// stays where it is.
+// stays where it is. And how large it opens: a window drawn at a scale that would
+// not fit the monitor it opens on is drawn at a smaller one that does.
 #pragma once
 
 #include <vector>
@@ -10,6 +11,21 @@
 #include "interface/Rect.h"
 
 namespace server {
+
+struct WindowDescription;
+
+// The monitor a window whose frame (with its decoration) is `outer` opens on:
+// the one that shows the most of it, or, when none shows any, the one closest
+// to it; an invalid rectangle when there are none.
+BRect monitor_for(BRect outer, const std::vector<BRect>& monitors);
+
+// The scale a window so described is drawn at on a screen whose monitors'
+// work areas (each monitor less the panels and docks on it) are `areas`: its
+// own (description.scale) where the window fits the work area of the monitor
+// it opens on with its decoration, else the largest quarter step below it at
+// which it fits, and 1 where it fits at none, so that the whole of it is on
+// the screen wherever that can be.
+float fitting_scale(const WindowDescription& description, const std::vector<BRect>& areas);
 
 // The offset that brings `outer` (a window's frame with its decoration) onto the
 // monitors, or (0, 0) when they already show it whole. The nearest monitor is the

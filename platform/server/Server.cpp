@@ -251,7 +251,7 @@ void Server::SetFrame(int32 id, BRect frame) {
     out.Send();
 }
 
-BRect Server::PlaceOnMonitors(int32 id) {
+BRect Server::PlaceOnMonitors(int32 id, float* scale) {
     std::lock_guard lock(fLock);
     Record* record = Find(id);
     if (!record) {
@@ -259,11 +259,34 @@ BRect Server::PlaceOnMonitors(int32 id) {
     }
     WindowDescription& description = record->description;
     if (!description.popup) {
-        BPoint offset = offset_onto_monitors(decorated_frame(description), fDriver->Monitors());
+        const std::vector<BRect> monitors = fDriver->Monitors();
+        if (description.look != B_NO_BORDER_WINDOW_LOOK) {
+            // Sized only now (a window lays itself out after it is made):
+            // one that would be taller or wider than its monitor at the
+            // dialog scale is drawn smaller, so every control stays on the
+            // screen. The meter's own scale is the user's alone.
+            const BRect work = fDriver->WorkArea();
+            std::vector<BRect> areas;
+            for (const BRect& monitor : monitors) {
+                const BRect usable = monitor & work;
+                areas.push_back(usable.IsValid() ? usable : monitor);
+            }
+            const float fitting = fitting_scale(description, areas);
+            if (fitting != description.scale && !record->shown) {
+                // Never shown yet: the driver makes it again at that scale.
+                fDriver->DestroyWindow(id);
+                description.scale = fitting;
+                fDriver->CreateWindow(id, description);
+            }
+        }
+        BPoint offset = offset_onto_monitors(decorated_frame(description), monitors);
         if (offset != BPoint(0, 0)) {
             description.frame.OffsetBy(offset);
             fDriver->SetFrame(id, description.frame);
         }
+    }
+    if (scale) {
+        *scale = description.scale;
     }
     return description.frame;
 }

@@ -61,11 +61,15 @@ public:
     // Moves and resizes; the window hears of it through B_WINDOW_MOVED
     // ("where") and B_WINDOW_RESIZED ("width", "height").
     void SetFrame(int32 id, BRect frame);
-    // Before a window is first shown: moves it, if it lies partly or wholly
+    // Before a window is first shown: a window at the dialog scale (every
+    // one but borderless windows and menus) that would not fit the work area
+    // of the monitor it opens on, its decoration included, is drawn at the
+    // largest quarter step that fits (at least 1: ScreenPlacement.h), which
+    // `scale` tells; then the window is moved, if it lies partly or wholly
     // off the monitors, just enough for its content and decoration to lie on
-    // the nearest one (ScreenPlacement.h), and returns its frame. The window
-    // hears of no move: it opens there. Pop-up menus place themselves.
-    BRect PlaceOnMonitors(int32 id);
+    // the nearest one, and its frame returned. The window hears of no move:
+    // it opens there. Pop-up menus place themselves.
+    BRect PlaceOnMonitors(int32 id, float* scale = nullptr);
     void SetTitle(int32 id, const char* title);
     // 0 means the current workspace. Posts B_WORKSPACES_CHANGED ("old", "new").
     void SetWorkspaces(int32 id, uint32 workspaces);

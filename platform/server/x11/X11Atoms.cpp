@@ -26,6 +26,7 @@ void Atoms::Intern(Display* display) {
         {"_NET_WM_PID", &netWmPid},
         {"_NET_CURRENT_DESKTOP", &netCurrentDesktop},
         {"_NET_NUMBER_OF_DESKTOPS", &netNumberOfDesktops},
+        {"_NET_WORKAREA", &netWorkarea},
         {"_NET_ACTIVE_WINDOW", &netActiveWindow},
         {"_NET_SUPPORTING_WM_CHECK", &netSupportingWmCheck},
         {"_NET_SUPPORTED", &netSupported},

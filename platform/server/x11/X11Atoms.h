@@ -27,6 +27,7 @@ struct Atoms {
     Atom netWmPid;
     Atom netCurrentDesktop;
     Atom netNumberOfDesktops;
+    Atom netWorkarea;
     Atom netActiveWindow;
     Atom netSupportingWmCheck;
     Atom netSupported;

@@ -58,6 +58,7 @@ public:
     bool Seen() const override { return !fLost.load(); }
     BRect ScreenFrame() const override;
     std::vector<BRect> Monitors() const override;
+    BRect WorkArea() const override;
     std::string Resources() const override { return fResources; }
     int32 CountWorkspaces() const override;
     int32 CurrentWorkspace() const override;
@@ -194,6 +195,8 @@ private:
     // X11Monitors.cpp, display thread (WatchMonitors: before it starts).
     void WatchMonitors();
     void ReadMonitors();
+    // The window manager's work area of the current desktop (_NET_WORKAREA).
+    void ReadWorkArea();
     bool OnScreenChange(XEvent& event);  // true: it was RandR's news
 
     // X11Clipboard.cpp, display thread.
@@ -246,6 +249,7 @@ private:
     mutable std::mutex fMonitorsLock;
     BRect fScreen;
     std::vector<BRect> fMonitors;
+    BRect fWorkArea;  // the window manager's for the current desktop; invalid: none said
 
     // Display thread only (set before the thread starts).
     Atoms fAtoms = {};

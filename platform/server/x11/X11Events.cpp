@@ -360,6 +360,9 @@ void X11Driver::OnProperty(XPropertyEvent& event) {
                 fEvents->WorkspaceSwitched(fCurrentWorkspace.load(std::memory_order_relaxed));
             }
         }
+        if (event.atom == fAtoms.netWorkarea) {
+            ReadWorkArea();
+        }
         return;
     }
     XWindow* window = FindX(event.window);

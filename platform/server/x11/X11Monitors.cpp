@@ -3,6 +3,7 @@
 // out, a new layout, a new scale on a Wayland desktop, which shrinks XWayland's
 // screen); the core then puts windows back on them. Without RandR the screen is one
 // monitor.
+#include <X11/Xatom.h>
 #include <X11/extensions/Xrandr.h>
 
 #include "server/x11/X11Driver.h"
@@ -41,6 +42,37 @@ void X11Driver::ReadMonitors() {
     fScreen = BRect(0, 0, float(DisplayWidth(fDisplay, screen) - 1),
                     float(DisplayHeight(fDisplay, screen) - 1));
     fMonitors = std::move(monitors);
+}
+
+void X11Driver::ReadWorkArea() {
+    BRect area;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    // Four cardinals a desktop: x, y, width, height.
+    const long desktop = fManaged ? long(fCurrentWorkspace.load(std::memory_order_relaxed)) : 0;
+    if (fManaged &&
+        XGetWindowProperty(fDisplay, fRoot, fAtoms.netWorkarea, desktop * 4, 4, False, XA_CARDINAL,
+                           &type, &format, &items, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && items == 4 && data) {
+        const long* box = reinterpret_cast<const long*>(data);
+        if (box[2] > 0 && box[3] > 0) {
+            area = BRect(float(box[0]), float(box[1]), float(box[0] + box[2] - 1),
+                         float(box[1] + box[3] - 1));
+        }
+    }
+    if (data) {
+        XFree(data);
+    }
+    std::lock_guard lock(fMonitorsLock);
+    fWorkArea = area;
+}
+
+BRect X11Driver::WorkArea() const {
+    std::lock_guard lock(fMonitorsLock);
+    return fWorkArea.IsValid() ? fWorkArea : fScreen;
 }
 
 bool X11Driver::OnScreenChange(XEvent& event) {

@@ -386,6 +386,7 @@ void X11Driver::ReadDesktops() {
     }
     fWorkspaceCount.store(int32(std::min(count, 32UL)), std::memory_order_relaxed);
     fCurrentWorkspace.store(int32(current), std::memory_order_relaxed);
+    ReadWorkArea();
 }
 
 }  // namespace server::x11
