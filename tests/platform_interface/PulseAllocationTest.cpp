@@ -1,53 +1,15 @@
 // A window's pulses allocate nothing: the thread that delivers them runs for
 // as long as the window is open, so a pulse that allocated would churn the
-// heap thirty times a second for nothing. Its own program, since it replaces
-// the global operator new to count the window thread's allocations.
+// heap thirty times a second for nothing. Its own program, since it counts
+// the window thread's allocations.
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
-#include <thread>
 
+#include "ThreadAllocations.h"
 #include "kernel/Clock.h"
 #include "tests/platform_interface/TestWindows.h"
 #include "tests/support/Robot.h"
-
-namespace {
-
-std::atomic<std::thread::id> gCounted{};
-std::atomic<int> gAllocations{0};
-
-void* counted_alloc(std::size_t size) {
-    if (gCounted.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return counted_alloc(size);
-}
-void* operator new[](std::size_t size) {
-    return counted_alloc(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -58,7 +20,7 @@ public:
     explicit PulsingView(BRect frame) : BView(frame, "pulsing", B_FOLLOW_NONE, B_PULSE_NEEDED) {}
     void Pulse() override {
         // The first pulse names the thread whose allocations count.
-        gCounted.store(std::this_thread::get_id());
+        thread_allocations::CountThisThread();
         pulses.fetch_add(1);
     }
     std::atomic<int> pulses = 0;
@@ -79,14 +41,15 @@ TEST(PulseAllocationTest, PulsesToNestedViewsAllocateNothing) {
 
     platform_clock::Advance(33333);  // the first pulse: the thread is named now
     ASSERT_EQ(inner->pulses.load(), 1);
-    gAllocations.store(0);
+    thread_allocations::Reset();
     for (int i = 0; i < 20; ++i) {
         platform_clock::Advance(33333);
     }
     EXPECT_EQ(inner->pulses.load(), 21);
     EXPECT_EQ(outer->pulses.load(), 21);
-    EXPECT_EQ(gAllocations.load(), 0) << "allocations on the window thread over 20 pulses";
-    gCounted.store(std::thread::id());
+    EXPECT_EQ(thread_allocations::Allocations(), 0)
+        << "allocations on the window thread over 20 pulses";
+    thread_allocations::StopCounting();
     quit(window);
     platform_clock::UseRealClock();
 }
