@@ -143,6 +143,19 @@ private:
     std::atomic<bool> fKeepAliveStop{false};
 };
 
+// Brings the suite's server back up when a test that stops it ends, however
+// it ends, so that the tests after it find it running.
+struct ServerBackAtEnd {
+    PrivatePulse* server;
+    ~ServerBackAtEnd() {
+        if (!server->WaitUntilReady(100ms)) {
+            server->Stop();
+            server->Start();
+            server->WaitUntilReady(5s);
+        }
+    }
+};
+
 class PulseTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -706,14 +719,7 @@ TEST_F(PulseTest, VuplayPlaysAFileThroughTheServerAndMetersLiveInput) {
 TEST_F(PulseTest, ListeningWaitsForTheServerAtTheStartAndAfterARestartAndMetersAgain) {
     TempDir dir;
     pulse->Stop();
-    struct Restart {
-        PrivatePulse* server;
-        ~Restart() {
-            server->Stop();
-            server->Start();
-            server->WaitUntilReady(5s);
-        }
-    } restart{pulse};
+    const ServerBackAtEnd restart{pulse};
     const std::string blocks = dir.File("settings/blocks.raw");
     // Its notices reach the desktop's notifications too: stderr is a file.
     PrivateSessionBus bus;
@@ -789,16 +795,7 @@ TEST_F(PulseTest, PlaybackWaitsForARestartedServerAndGoesOnFromWhatWasHeard) {
         sf_writef_short(file, block.data(), kBlockFrames);
     }
     sf_close(file);
-    struct Restart {
-        PrivatePulse* server;
-        ~Restart() {
-            if (!server->WaitUntilReady(100ms)) {
-                server->Stop();
-                server->Start();
-                server->WaitUntilReady(5s);
-            }
-        }
-    } restart{pulse};
+    const ServerBackAtEnd restart{pulse};
 
     const std::string blocks = dir.File("settings/blocks.raw");
     RunningProgram vuplay({VUPLAY_PATH, "--headless", "--settings-dir", dir.File("settings"),
@@ -962,16 +959,7 @@ TEST_F(PulseTest, OneApplicationsStreamIsMeteredAloneAndFollowedToItsNextStream)
 
     // The server restarted under both: the input says so and waits for it,
     // then for the application, which plays again once it is back.
-    struct Restart {
-        PrivatePulse* server;
-        ~Restart() {
-            if (!server->WaitUntilReady(100ms)) {
-                server->Stop();
-                server->Start();
-                server->WaitUntilReady(5s);
-            }
-        }
-    } restart{pulse};
+    const ServerBackAtEnd restart{pulse};
     pulse->Stop();
     quiet.reset();
     loud.reset();
