@@ -44,27 +44,41 @@ struct State {
 std::mutex gMutex;
 State* gState = nullptr;  // made on first use, kept for the life of the process
 
-// The font file fontconfig picks for the family at the weight.
-std::string FindFontFile(bool bold, int* index) {
-    std::string path;
+// The font fontconfig picks for the family at the weight, among those that
+// have every character of `wanted` where it is given; null when none. The
+// caller destroys the match.
+FcPattern* MatchFamily(bool bold, FcCharSet* wanted) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
     if (pattern == nullptr)
-        return path;
+        return nullptr;
+    if (wanted != nullptr)
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);  // the pattern takes its own reference
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    return match;
+}
+
+// The font file and its index in a match; empty when the match names none.
+std::string FileOf(FcPattern* match, int* index) {
     FcChar8* file = nullptr;
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-        path = reinterpret_cast<const char*>(file);
-        if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch)
-            *index = 0;
-    }
+    if (match == nullptr || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch)
+        return std::string();
+    if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch)
+        *index = 0;
+    return reinterpret_cast<const char*>(file);
+}
+
+// The font file fontconfig picks for the family at the weight.
+std::string FindFontFile(bool bold, int* index) {
+    FcPattern* match = MatchFamily(bold, nullptr);
+    std::string path = FileOf(match, index);
     if (match != nullptr)
         FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
     return path;
 }
 
@@ -72,38 +86,25 @@ std::string FindFontFile(bool bold, int* index) {
 // family at the weight among those that have the character; empty when none
 // has it.
 std::string FindFallbackFile(bool bold, uint32 codePoint) {
-    std::string name;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(kFamily));
     FcCharSet* wanted = FcCharSetCreate();
-    if (pattern == nullptr || wanted == nullptr || !FcCharSetAddChar(wanted, codePoint)) {
-        if (wanted != nullptr)
-            FcCharSetDestroy(wanted);
-        if (pattern != nullptr)
-            FcPatternDestroy(pattern);
-        return name;
-    }
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-    FcCharSetDestroy(wanted);  // the pattern holds its own reference
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcChar8* file = nullptr;
-    FcCharSet* has = nullptr;
+    if (wanted == nullptr)
+        return std::string();
+    FcPattern* match = nullptr;
+    if (FcCharSetAddChar(wanted, codePoint))
+        match = MatchFamily(bold, wanted);
+    FcCharSetDestroy(wanted);
+    std::string name;
     int index = 0;
+    FcCharSet* has = nullptr;
     // The best match may still lack it: then no font here has it.
-    if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
+    if (match != nullptr && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch &&
         FcCharSetHasChar(has, codePoint)) {
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch)
-            index = 0;
-        name = std::string(reinterpret_cast<const char*>(file)) + "#" + std::to_string(index);
+        const std::string file = FileOf(match, &index);
+        if (!file.empty())
+            name = file + "#" + std::to_string(index);
     }
     if (match != nullptr)
         FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
     return name;
 }
 
